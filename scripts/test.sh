@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+#   scripts/test.sh                 release build in build/
+#   SANITIZE=ON scripts/test.sh     AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize=${SANITIZE:-OFF}
+if [ "$sanitize" = ON ]; then
+  dir=build-sanitize
+  type=Debug
+  # Leak checking is on; any report fails the run.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  dir=build
+  type=Release
+fi
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSANITIZE="$sanitize" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
