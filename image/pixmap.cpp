@@ -1,0 +1,350 @@
+#include "pixmap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+const std::string kNotCompliant =
+    "The specified file is not XPM-compilant. Error in pixmap#Pixmap::Pixmap(string);";
+const std::string kTooFewColors = "Too few colors! Error in pixmap#Pixmap::Pixmap(string);";
+const std::string kTooFewChars = "Too few chars per pixel! Error in pixmap#Pixmap::Pixmap(string);";
+const std::string kUndefinedColors =
+    "Pixmap definition contains undefined colors. Error in pixmap#Pixmap::Pixmap(string);";
+const std::string kNegativeSize = "Negative size!#Pixmap::createData(int, int);";
+const std::string kDoesNotFit = "Doesn't fit!#Pixmap::layOver(Pixmap&,int, int,color);";
+const std::string kCouldNotWrite = "Could not write file!";
+
+constexpr color kWhite = 0xFFFFFF;
+
+// Reads bytes straight from the stream's buffer: the reader takes a picture
+// one character at a time, and going through the istream for each one would
+// dominate the time to load a large picture.
+class ByteSource {
+public:
+    explicit ByteSource(std::istream& in) : in_(in), buffer_(in.rdbuf()) {
+        if (!in.good() || buffer_ == nullptr) ended_ = true;
+    }
+    ~ByteSource() {
+        if (ended_) in_.setstate(std::ios::eofbit | std::ios::failbit);
+    }
+
+    bool ended() const { return ended_; }
+
+    // The next byte, or EOF once the input has ended.
+    int get() {
+        if (ended_) return EOF;
+        int c = buffer_->sbumpc();
+        if (c == EOF) ended_ = true;
+        return c;
+    }
+    int peek() {
+        if (ended_) return EOF;
+        int c = buffer_->sgetc();
+        if (c == EOF) ended_ = true;
+        return c;
+    }
+
+    // Consumes bytes up to and including the next double quote.
+    void skipPastQuote() {
+        for (int c = get(); c != EOF && c != '"'; c = get()) {
+        }
+    }
+    // Consumes blanks, line feeds and tabs.
+    void skipBlanks() {
+        for (int c = peek(); c == ' ' || c == '\n' || c == '\t'; c = peek()) get();
+    }
+    // Consumes white space as formatted input does.
+    void skipSpace() {
+        for (int c = peek(); c != EOF && std::isspace(c); c = peek()) get();
+    }
+
+    // A decimal int as formatted input reads it; false when none can be read.
+    bool readInt(int& value) {
+        skipSpace();
+        bool negative = false;
+        int c = peek();
+        if (c == '+' || c == '-') {
+            negative = c == '-';
+            get();
+        }
+        long long magnitude = 0;
+        int digits = 0;
+        for (c = peek(); c >= '0' && c <= '9'; c = peek()) {
+            get();
+            magnitude = magnitude * 10 + (c - '0');
+            if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
+            ++digits;
+        }
+        if (digits == 0) return false;
+        long long signedValue = negative ? -magnitude : magnitude;
+        if (signedValue > INT_MAX) return false;
+        value = static_cast<int>(signedValue);
+        return true;
+    }
+
+    // A hexadecimal colour of one to eight digits; false otherwise.
+    bool readHexColor(color& value) {
+        skipSpace();
+        value = 0;
+        int digits = 0;
+        for (int c = peek(); std::isxdigit(c); c = peek()) {
+            get();
+            if (++digits > 8) return false;
+            int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+            value = value << 4 | static_cast<color>(digit);
+        }
+        return digits > 0;
+    }
+
+    // Reads `count` bytes into `key`; false when the input ends first.
+    bool readKey(std::string& key, int count) {
+        key.clear();
+        for (int i = 0; i < count; ++i) {
+            int c = get();
+            if (c == EOF) return false;
+            key.push_back(static_cast<char>(c));
+        }
+        return true;
+    }
+
+private:
+    std::istream& in_;
+    std::streambuf* buffer_;
+    bool ended_ = false;
+};
+
+// Maps pixel keys to dense indices. Keys of one or two bytes, by far the
+// most common, go through a direct table.
+class KeyTable {
+public:
+    explicit KeyTable(int charsPerPixel)
+        : direct_(charsPerPixel <= 2 ? std::size_t{1} << (8 * charsPerPixel) : 0, -1) {}
+
+    // The index of `key`, or -1 when it has no colour.
+    int find(const std::string& key) const {
+        if (!direct_.empty()) return direct_[code(key)];
+        auto it = others_.find(key);
+        return it == others_.end() ? -1 : it->second;
+    }
+
+    void define(const std::string& key, color value) {
+        int index = find(key);
+        if (index >= 0) {
+            colors_[static_cast<std::size_t>(index)] = value;
+            return;
+        }
+        index = static_cast<int>(colors_.size());
+        colors_.push_back(value);
+        if (!direct_.empty())
+            direct_[code(key)] = index;
+        else
+            others_.emplace(key, index);
+    }
+
+    const std::vector<color>& colors() const { return colors_; }
+
+private:
+    static std::size_t code(const std::string& key) {
+        std::size_t result = 0;
+        for (char c : key) result = result << 8 | static_cast<unsigned char>(c);
+        return result;
+    }
+
+    std::vector<int> direct_;
+    std::unordered_map<std::string, int> others_;
+    std::vector<color> colors_;
+};
+
+std::string unsupportedColorKey(int found) {
+    return "\"cRep " + std::string(1, static_cast<char>(found)) +
+           " ...\" in the Color-Part is not implemented. Error in pixmap#Pixmap::Pixmap(string);";
+}
+
+void putLittleEndian(unsigned char* out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Writes all of `size` bytes; false on any failure.
+bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+Pixmap::Pixmap() = default;
+
+Pixmap::Pixmap(int height, int width, color fill) {
+    createData(width, height);
+    this->width = width;
+    this->height = height;
+    for (auto& column : data) column.assign(column.size(), fill);
+    colors.push_back(fill);
+}
+
+void Pixmap::createData(int width, int height) {
+    if (width < 0 || height < 0) throw kNegativeSize;
+    data.resize(static_cast<std::size_t>(width));
+    for (auto& column : data) column.resize(static_cast<std::size_t>(height), 0);
+}
+
+Pixmap::Pixmap(std::istream& in) {
+    ByteSource source(in);
+    enum class Section { values, colors, pixels, done } section = Section::values;
+    int row = 0;
+    int colorCount = 0;
+    int charsPerPixel = 0;
+    KeyTable keys(1);
+    std::vector<std::uint32_t> keyIndices;  // the pixels read so far, row by row
+    std::string key;
+
+    while (section != Section::done && !source.ended()) {
+        if (source.get() != '"') continue;
+        switch (section) {
+            case Section::values: {
+                int w = 0, h = 0;
+                if (!source.readInt(w) || !source.readInt(h) || !source.readInt(colorCount) ||
+                    !source.readInt(charsPerPixel))
+                    throw kNotCompliant;
+                if (colorCount <= 0) throw kTooFewColors;
+                if (charsPerPixel <= 0) throw kTooFewChars;
+                if (w < 0 || h < 0) throw kNotCompliant;
+                width = w;
+                height = h;
+                keys = KeyTable(charsPerPixel);
+                source.skipPastQuote();
+                section = Section::colors;
+                row = 0;
+                break;
+            }
+            case Section::colors: {
+                if (!source.readKey(key, charsPerPixel)) break;
+                source.skipBlanks();
+                int letter = source.get();
+                if (letter == EOF) break;
+                if (letter != 'c') throw unsupportedColorKey(letter);
+                source.skipBlanks();
+                color value = kWhite;
+                if (source.get() == '#' && !source.readHexColor(value)) throw kNotCompliant;
+                source.skipPastQuote();
+                keys.define(key, value);
+                if (++row == colorCount) {
+                    section = Section::pixels;
+                    row = 0;
+                }
+                break;
+            }
+            case Section::pixels: {
+                // Pixels of rows beyond `height` (possible only for height 0)
+                // are checked but stored nowhere.
+                bool stored = row < height;
+                for (int x = 0; x < width; ++x) {
+                    if (!source.readKey(key, charsPerPixel)) break;
+                    int index = keys.find(key);
+                    if (index < 0) throw kUndefinedColors;
+                    if (stored) keyIndices.push_back(static_cast<std::uint32_t>(index));
+                }
+                if (source.ended()) break;
+                source.skipPastQuote();
+                if (++row == height) section = Section::done;
+                break;
+            }
+            case Section::done:
+                break;
+        }
+    }
+    if (section != Section::done) throw kNotCompliant;
+
+    // The colour list in column-by-column scan order; each key is looked at
+    // once, and a value shared by several keys is listed once.
+    const std::vector<color>& keyColors = keys.colors();
+    std::vector<bool> keySeen(keyColors.size(), false);
+    createData(width, height);
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (std::size_t x = 0; x < w; ++x) {
+        std::vector<color>& column = data[x];
+        for (std::size_t y = 0; y < column.size(); ++y) {
+            std::uint32_t index = keyIndices[y * w + x];
+            color value = keyColors[index];
+            column[y] = value;
+            if (!keySeen[index]) {
+                keySeen[index] = true;
+                bool listed = false;
+                for (color c : colors) listed = listed || c == value;
+                if (!listed) colors.push_back(value);
+            }
+        }
+    }
+}
+
+void Pixmap::layOver(const Pixmap& picture, int top, int left, color transparent) {
+    // A picture whose last column would be the raster's last column is
+    // refused, while one that ends on the last row fits.
+    if (top < 0 || left < 0 || static_cast<long long>(left) + picture.width >= width ||
+        static_cast<long long>(top) + picture.height > height)
+        throw kDoesNotFit;
+    for (int i = 0; i < picture.width; ++i) {
+        const std::vector<color>& source = picture.data[static_cast<std::size_t>(i)];
+        std::vector<color>& target = data[static_cast<std::size_t>(left + i)];
+        for (int j = 0; j < picture.height; ++j) {
+            color value = source[static_cast<std::size_t>(j)];
+            if (value != transparent) target[static_cast<std::size_t>(top + j)] = value;
+        }
+    }
+}
+
+void Pixmap::write(const char* path) const {
+    const std::uint32_t pixelBytes =
+        4u * static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
+    unsigned char header[54] = {};
+    header[0] = 'B';                                                       // 0: signature
+    header[1] = 'M';
+    putLittleEndian(header + 2, 54 + pixelBytes, 4);                       // 2: file size
+    putLittleEndian(header + 6, 0, 4);                                     // 6: reserved
+    putLittleEndian(header + 10, 54, 4);                                   // 10: pixel data offset
+    putLittleEndian(header + 14, 40, 4);                                   // 14: info header size
+    putLittleEndian(header + 18, static_cast<std::uint32_t>(width), 4);    // 18: width
+    putLittleEndian(header + 22, static_cast<std::uint32_t>(height), 4);   // 22: height
+    putLittleEndian(header + 26, 1, 2);                                    // 26: colour planes
+    putLittleEndian(header + 28, 32, 2);                                   // 28: bits per pixel
+    putLittleEndian(header + 30, 0, 4);                                    // 30: compression
+    putLittleEndian(header + 34, pixelBytes, 4);                           // 34: pixel data size
+    putLittleEndian(header + 38, 5000, 4);                                 // 38: horizontal res.
+    putLittleEndian(header + 42, 5000, 4);                                 // 42: vertical res.
+    putLittleEndian(header + 46, static_cast<std::uint32_t>(colors.size()), 4);  // 46: colours used
+    putLittleEndian(header + 50, 0, 4);                                    // 50: important colours
+
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd < 0) throw kCouldNotWrite;
+    bool ok = writeAll(fd, header, sizeof header);
+
+    // Rows go bottom row first, in blocks of whole rows.
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
+    const std::size_t rowsPerBlock = rowBytes == 0 ? 1 : std::max<std::size_t>(1, (1 << 20) / rowBytes);
+    std::vector<unsigned char> block(rowBytes * rowsPerBlock);
+    for (int y = height - 1; ok && y >= 0;) {
+        std::size_t filled = 0;
+        for (std::size_t r = 0; r < rowsPerBlock && y >= 0; ++r, --y)
+            for (int x = 0; x < width; ++x, filled += 4)
+                putLittleEndian(block.data() + filled,
+                                data[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 4);
+        ok = writeAll(fd, block.data(), filled);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) throw kCouldNotWrite;
+}

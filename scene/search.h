@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "layout.h"
+
+// One pass of the placement search, depth first, placing the objects in
+// the order of `objects` on empty cells of `layout`. At each level only the
+// empty cells of smallest unfulfilled count are tried, last scanned first
+// (the scan runs x, then y, then z); `cost` sums those counts along the path
+// and a path whose cost exceeds `allowance` is abandoned.
+//
+// The first complete layout is stored as a copy at the end of `results`, "."
+// is printed, and the pass ends by throwing an empty std::string, leaving
+// `layout` and `objects` as they were at that moment. A pass that finds none
+// returns with both as they were on entry. An entry of `objects` is null
+// while an enclosing level has placed its object.
+void recConstruct(Complex& layout, std::vector<Object*>& objects, std::vector<Complex>& results,
+                  int cost, int& allowance);
