@@ -46,3 +46,18 @@ void recConstruct(Complex& layout, std::vector<Object*>& objects, std::vector<Co
         candidates.pop_front();
     }
 }
+
+Complex runPasses(std::vector<Object*>& objects, int& passes) {
+    Complex layout;
+    std::vector<Complex> results;
+    passes = 0;
+    while (results.empty()) {
+        try {
+            recConstruct(layout, objects, results, 0, passes);
+        } catch (const std::string&) {
+            // a pass ends this way when it has stored its layout
+        }
+        ++passes;
+    }
+    return results.back();
+}

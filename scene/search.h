@@ -17,3 +17,9 @@
 // while an enclosing level has placed its object.
 void recConstruct(Complex& layout, std::vector<Object*>& objects, std::vector<Complex>& results,
                   int cost, int& allowance);
+
+// Runs search passes with the allowance 0, 1, 2, ... until one stores a
+// layout, and returns that layout; `passes` is set to the number of passes
+// run. Prints the "." of the completing pass. REQUIRES: at most 150 objects
+// (otherwise no pass can complete).
+Complex runPasses(std::vector<Object*>& objects, int& passes);
