@@ -1,0 +1,515 @@
+#include "placement.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <ostream>
+
+const char* const placementBudgetWarning =
+    "Warnung: Die Suche hat ihr Arbeitslimit erreicht. Gezeichnet wird die erste vollst\xE4"
+    "ndige Anordnung, nicht unbedingt die beste.\n";
+
+// How the search works.
+//
+// The passes of the plain search (search.h) accept, with the allowance A, the
+// first complete path in depth-first order whose cost is at most A. The cost
+// of a path is the number of relations that its final layout violates, each
+// counted at the later of its two objects. So the passes end with A = C, the
+// smallest cost of any path, and yield the first path of cost C.
+//
+// This search walks the same tree in the same order, but cuts a node when its
+// cost so far plus a lower bound on the cost still to come exceeds A: such a
+// subtree holds no path within A, so the first accepted path stays the same.
+// Passes are skipped when they are known to fail: the next allowance tried is
+// the smallest cost + bound among the cut nodes (every path of the failed
+// pass runs through a cut node, so no path costs less), and never more than
+// the cost of the front-candidate path, which the pass with that allowance
+// accepts first.
+//
+// The counts of every object are kept per cell and updated as objects are
+// placed and removed, instead of being recounted from the relation lists.
+
+namespace {
+
+constexpr int cellCount = gridCells;
+constexpr int noObject = -1;
+constexpr int unreachable = std::numeric_limits<int>::max() / 4;
+
+Pos cellPos(int cell) { return {cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth}; }
+
+// Differences between two cells: x -5..5, y -4..4, z -4..4.
+constexpr int offsetSpanY = 2 * gridHeight - 1;
+constexpr int offsetSpanZ = 2 * gridDepth - 1;
+constexpr int offsetCount = (2 * gridWidth - 1) * offsetSpanY * offsetSpanZ;
+
+int offsetIndex(int dx, int dy, int dz) {
+    return ((dx + gridWidth - 1) * offsetSpanY + dy + gridHeight - 1) * offsetSpanZ + dz + gridDepth - 1;
+}
+
+// A set of relations is a bit mask over the indices of the table `relations`.
+constexpr int maskCount = 1 << relationCount;
+
+struct Tables {
+    // violated[mask][offset]: how many relations of mask fail for an object
+    // whose position minus its reference's position is offset.
+    std::array<std::array<std::uint8_t, offsetCount>, maskCount> violated{};
+    // The fewest relations of mask that any two distinct cells violate.
+    std::array<int, maskCount> pairMinimum{};
+    // offset[a][b]: the index of the difference cell a minus cell b.
+    std::array<std::array<std::int16_t, cellCount>, cellCount> offset{};
+};
+
+const Tables& tables() {
+    static const Tables built = [] {
+        Tables t;
+        const Pos origin{0, 0, 0};
+        for (int mask = 0; mask < maskCount; ++mask) {
+            t.pairMinimum[mask] = unreachable;
+            for (int dx = 1 - gridWidth; dx < gridWidth; ++dx)
+                for (int dy = 1 - gridHeight; dy < gridHeight; ++dy)
+                    for (int dz = 1 - gridDepth; dz < gridDepth; ++dz) {
+                        int count = 0;
+                        for (int r = 0; r < relationCount; ++r)
+                            if ((mask >> r & 1) && !isGood(relations[r], Pos{dx, dy, dz}, origin)) ++count;
+                        t.violated[mask][offsetIndex(dx, dy, dz)] = static_cast<std::uint8_t>(count);
+                        if (dx != 0 || dy != 0 || dz != 0) t.pairMinimum[mask] = std::min(t.pairMinimum[mask], count);
+                    }
+        }
+        for (int a = 0; a < cellCount; ++a)
+            for (int b = 0; b < cellCount; ++b) {
+                const Pos pa = cellPos(a), pb = cellPos(b);
+                t.offset[a][b] = static_cast<std::int16_t>(offsetIndex(pa.x - pb.x, pa.y - pb.y, pa.z - pb.z));
+            }
+        return t;
+    }();
+    return built;
+}
+
+struct CellSet {
+    std::array<std::uint64_t, 3> words{};
+
+    void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+    int size() const {
+        return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]);
+    }
+    template <typename Visit>
+    bool anyOf(Visit visit) const {
+        for (int w = 0; w < 3; ++w)
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+                if (visit(w * 64 + std::countr_zero(bits))) return true;
+        return false;
+    }
+};
+
+// One relation set between two objects of the scene, seen from one of them.
+struct Link {
+    int other;
+    int mask;  // relations listed by the later object toward the earlier one
+};
+
+// The largest number of objects that can each take a cell of its own set.
+class Matching {
+public:
+    explicit Matching(const std::vector<CellSet>& wishes) : wishes_(wishes) { owner_.fill(noObject); }
+
+    int size() {
+        int matched = 0;
+        for (int who = 0; who < static_cast<int>(wishes_.size()); ++who) {
+            seen_ = CellSet{};
+            if (augment(who)) ++matched;
+        }
+        return matched;
+    }
+
+private:
+    bool augment(int who) {
+        return wishes_[who].anyOf([&](int cell) {
+            if (seen_.words[cell >> 6] >> (cell & 63) & 1) return false;
+            seen_.add(cell);
+            if (owner_[cell] == noObject || augment(owner_[cell])) {
+                owner_[cell] = who;
+                return true;
+            }
+            return false;
+        });
+    }
+
+    const std::vector<CellSet>& wishes_;
+    std::array<int, cellCount> owner_;
+    CellSet seen_;
+};
+
+// The smallest number of violated relations among `members` (indices into
+// `earlier`) over every placement on an empty grid, or a lower bound of it.
+class ComponentBound {
+public:
+    ComponentBound(const std::vector<int>& members, const std::vector<std::vector<Link>>& earlier)
+        : members_(members) {
+        std::map<int, int> local;
+        for (int i = 0; i < static_cast<int>(members.size()); ++i) local[members[i]] = i;
+        neighbours_.resize(members.size());
+        for (int k = 0; k < static_cast<int>(members.size()); ++k)
+            for (const Link& link : earlier[members[k]])
+                if (auto j = local.find(link.other); j != local.end()) {
+                    edges_.push_back({j->second, k, link.mask});
+                    neighbours_[k].push_back(static_cast<int>(edges_.size()) - 1);
+                    neighbours_[j->second].push_back(static_cast<int>(edges_.size()) - 1);
+                }
+    }
+
+    int value() {
+        const int tree = treeBound();
+        if (static_cast<int>(members_.size()) > exactSize) return tree;
+        return std::max(tree, exactMinimum(tree));
+    }
+
+private:
+    struct Edge {
+        int earlier, later, mask;
+    };
+    static constexpr int exactSize = 6;
+    static constexpr int exactNodeLimit = 3000;
+
+    // Order of the members along a breadth-first walk, with the edge that
+    // reached each one (-1 for the first).
+    void walk(std::vector<int>& order, std::vector<int>& via) const {
+        const int count = static_cast<int>(members_.size());
+        via.assign(count, -2);
+        order.assign(1, 0);
+        via[0] = -1;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            for (int e : neighbours_[order[i]]) {
+                const int other = edges_[e].earlier == order[i] ? edges_[e].later : edges_[e].earlier;
+                if (via[other] != -2) continue;
+                via[other] = e;
+                order.push_back(other);
+            }
+    }
+
+    // The violations of a spanning tree, minimised over placements in which
+    // only the two ends of each tree edge need distinct cells, plus the
+    // fewest violations of every other edge on its own. Each layout of the
+    // members is such a placement and pays each edge once, so no layout
+    // violates fewer relations.
+    int treeBound() const {
+        const Tables& t = tables();
+        std::vector<int> order, via;
+        walk(order, via);
+        int total = 0;
+        std::vector<bool> inTree(edges_.size(), false);
+        for (int v : order)
+            if (via[v] >= 0) inTree[via[v]] = true;
+        for (std::size_t e = 0; e < edges_.size(); ++e)
+            if (!inTree[e]) total += t.pairMinimum[edges_[e].mask];
+        std::vector<std::array<int, cellCount>> best(members_.size());
+        for (auto& cells : best) cells.fill(0);
+        std::array<int, cellCount> byValue;
+        for (auto v = order.rbegin(); v != order.rend(); ++v) {
+            if (via[*v] < 0) continue;
+            const Edge& edge = edges_[via[*v]];
+            const int parent = edge.earlier == *v ? edge.later : edge.earlier;
+            const bool childIsLater = edge.later == *v;
+            const auto& child = best[*v];
+            // Cells in order of the child's value: the walk below stops at
+            // the first cell whose value alone reaches the cheapest found.
+            std::iota(byValue.begin(), byValue.end(), 0);
+            std::stable_sort(byValue.begin(), byValue.end(), [&](int a, int b) { return child[a] < child[b]; });
+            for (int p = 0; p < cellCount; ++p) {
+                int cheapest = unreachable;
+                for (int c : byValue) {
+                    if (child[c] >= cheapest) break;
+                    if (c == p) continue;
+                    const int off = childIsLater ? t.offset[c][p] : t.offset[p][c];
+                    cheapest = std::min(cheapest, child[c] + t.violated[edge.mask][off]);
+                }
+                best[parent][p] += cheapest;
+            }
+        }
+        return total + *std::min_element(best[0].begin(), best[0].end());
+    }
+
+    // The true minimum over layouts of the members, found by a bounded
+    // depth-first search; `floor` is a known lower bound. Returns the floor
+    // when the search runs out of nodes.
+    int exactMinimum(int floor) {
+        walk(order_, via_);
+        position_.assign(members_.size(), -1);
+        rank_.assign(members_.size(), 0);
+        for (std::size_t i = 0; i < order_.size(); ++i) rank_[order_[i]] = static_cast<int>(i);
+        // restMinimum_[i]: the fewest violations of the edges whose later
+        // member in walk order comes at i or after.
+        restMinimum_.assign(order_.size() + 1, 0);
+        for (const Edge& e : edges_)
+            restMinimum_[std::max(rank_[e.earlier], rank_[e.later])] += tables().pairMinimum[e.mask];
+        for (int i = static_cast<int>(order_.size()) - 1; i >= 0; --i) restMinimum_[i] += restMinimum_[i + 1];
+        floor_ = floor;
+        incumbent_ = unreachable;
+        nodes_ = 0;
+        used_.fill(false);
+        exactStep(0, 0);
+        return nodes_ > exactNodeLimit ? floor : incumbent_;
+    }
+
+    void exactStep(std::size_t rank, int cost) {
+        if (incumbent_ <= floor_ || nodes_ > exactNodeLimit) return;
+        ++nodes_;
+        if (cost + restMinimum_[rank] >= incumbent_) return;
+        if (rank == order_.size()) {
+            incumbent_ = cost;
+            return;
+        }
+        const Tables& t = tables();
+        const int member = order_[rank];
+        std::array<int, cellCount> added;
+        int most = 0;
+        for (int cell = 0; cell < cellCount; ++cell) {
+            added[cell] = 0;
+            if (used_[cell]) continue;
+            for (int e : neighbours_[member]) {
+                const Edge& edge = edges_[e];
+                const int other = edge.earlier == member ? edge.later : edge.earlier;
+                if (position_[other] < 0) continue;
+                const int off = edge.later == member ? t.offset[cell][position_[other]]
+                                                     : t.offset[position_[other]][cell];
+                added[cell] += t.violated[edge.mask][off];
+            }
+            most = std::max(most, added[cell]);
+        }
+        // Cheapest cells first, so that good layouts are met early.
+        for (int value = 0; value <= most; ++value) {
+            if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;
+            for (int cell = 0; cell < cellCount; ++cell) {
+                if (used_[cell] || added[cell] != value) continue;
+                used_[cell] = true;
+                position_[member] = cell;
+                exactStep(rank + 1, cost + value);
+                position_[member] = -1;
+                used_[cell] = false;
+                if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;
+            }
+        }
+    }
+
+    std::vector<int> members_;
+    std::vector<Edge> edges_;
+    std::vector<std::vector<int>> neighbours_;  // edge indices per member
+
+    std::vector<int> order_, via_, rank_, position_, restMinimum_;
+    std::array<bool, cellCount> used_{};
+    int floor_ = 0, incumbent_ = 0, nodes_ = 0;
+};
+
+enum class Outcome { found, failed, exhausted };
+
+class Search {
+public:
+    Search(const std::vector<Object*>& scene, std::int64_t budget)
+        : scene_(scene), count_(static_cast<int>(scene.size())), budget_(budget) {
+        std::map<Object*, int> index;
+        for (int i = 0; i < count_; ++i) index[scene[i]] = i;
+        earlier_.resize(count_);
+        later_.resize(count_);
+        firstEarlier_.assign(count_, count_);
+        for (int k = 0; k < count_; ++k) {
+            // Only the later object's lists count, and each reference once
+            // per relation; references to itself always hold.
+            std::map<int, int> masks;
+            for (int r = 0; r < relationCount; ++r) {
+                auto list = scene[k]->relationMap.find(&relations[r]);
+                if (list == scene[k]->relationMap.end()) continue;
+                for (Object* reference : list->second)
+                    if (auto j = index.find(reference); j != index.end() && j->second < k)
+                        masks[j->second] |= 1 << r;
+            }
+            for (auto [j, mask] : masks) {
+                earlier_[k].push_back({j, mask});
+                later_[j].push_back({k, mask});
+                firstEarlier_[k] = std::min(firstEarlier_[k], j);
+            }
+        }
+        counts_.assign(count_, {});
+        for (auto& cells : counts_) cells.fill(0);
+        owner_.fill(noObject);
+        cell_.assign(count_, -1);
+        suffixBound_.assign(count_ + 1, -1);
+    }
+
+    PlacementResult run() {
+        PlacementResult result;
+        const int frontCost = takeFrontPath();
+        int allowance = suffixBound(0);
+        Outcome outcome = Outcome::failed;
+        while (allowance < frontCost) {
+            overshoot_ = unreachable;
+            outcome = descend(0, 0, allowance);
+            if (outcome != Outcome::failed) break;
+            allowance = std::max(allowance + 1, std::min(overshoot_, frontCost));
+        }
+        if (outcome == Outcome::found) {
+            result.layout = layoutOf(cell_, allowance);
+            result.passes = allowance + 1;
+        } else {
+            result.layout = layoutOf(frontCells_, frontCost);
+            result.passes = frontCost + 1;
+            result.budgetExhausted = outcome == Outcome::exhausted;
+        }
+        result.steps = steps_;
+        return result;
+    }
+
+private:
+    void place(int object, int cell) {
+        const Tables& t = tables();
+        owner_[cell] = object;
+        cell_[object] = cell;
+        for (const Link& link : later_[object])
+            for (int c = 0; c < cellCount; ++c) counts_[link.other][c] += t.violated[link.mask][t.offset[c][cell]];
+    }
+
+    void remove(int object) {
+        const Tables& t = tables();
+        const int cell = cell_[object];
+        for (const Link& link : later_[object])
+            for (int c = 0; c < cellCount; ++c) counts_[link.other][c] -= t.violated[link.mask][t.offset[c][cell]];
+        owner_[cell] = noObject;
+        cell_[object] = -1;
+    }
+
+    // The smallest count of `object` over the empty cells.
+    int smallestCount(int object) const {
+        int best = unreachable;
+        for (int c = 0; c < cellCount; ++c)
+            if (owner_[c] == noObject) best = std::min(best, counts_[object][c]);
+        return best;
+    }
+
+    // Places every object on the first candidate of its level and records the
+    // cells; returns the path's cost and leaves the grid empty again.
+    int takeFrontPath() {
+        int cost = 0;
+        for (int level = 0; level < count_; ++level) {
+            const int best = smallestCount(level);
+            int cell = cellCount - 1;
+            while (owner_[cell] != noObject || counts_[level][cell] != best) --cell;
+            place(level, cell);
+            cost += best;
+        }
+        frontCells_ = cell_;
+        for (int level = count_ - 1; level >= 0; --level) remove(level);
+        return cost;
+    }
+
+    // A lower bound on the relations among the objects from `level` on that
+    // every layout violates, whatever the earlier objects do: the sum over
+    // the connected groups of these objects (related directly or through
+    // others of them) of each group's own minimum on an empty grid. Groups
+    // share no relation, and a layout of all objects restricts to a layout of
+    // each group, so the minima add up.
+    int suffixBound(int level) {
+        if (suffixBound_[level] >= 0) return suffixBound_[level];
+        std::vector<int> parent(count_);
+        std::iota(parent.begin(), parent.end(), 0);
+        auto root = [&](int v) {
+            while (parent[v] != v) v = parent[v] = parent[parent[v]];
+            return v;
+        };
+        for (int k = level; k < count_; ++k)
+            for (const Link& link : earlier_[k])
+                if (link.other >= level) parent[root(link.other)] = root(k);
+        std::map<int, std::vector<int>> groups;
+        for (int k = level; k < count_; ++k) groups[root(k)].push_back(k);
+        int total = 0;
+        for (auto& [representative, members] : groups) {
+            if (members.size() < 2) continue;
+            auto known = componentBounds_.find(members);
+            if (known == componentBounds_.end())
+                known = componentBounds_.emplace(members, ComponentBound(members, earlier_).value()).first;
+            total += known->second;
+        }
+        return suffixBound_[level] = total;
+    }
+
+    // A lower bound on the violations between the unplaced objects (from
+    // `level` on) and the placed ones. An unplaced object pays at least its
+    // smallest count over the empty cells, and pays one more unless it takes
+    // a cell of that smallest count. The objects that pay only their
+    // smallest count stand in distinct cells, so there are at most as many
+    // of them as a largest matching of objects to such cells holds.
+    int crossBound(int level) {
+        int total = 0;
+        std::vector<CellSet> wishes;
+        const int unplaced = count_ - level;
+        for (int j = level; j < count_; ++j) {
+            if (firstEarlier_[j] >= level) continue;  // no placed partner: 0 on every cell
+            const int best = smallestCount(j);
+            CellSet cheapest;
+            for (int c = 0; c < cellCount; ++c)
+                if (owner_[c] == noObject && counts_[j][c] == best) cheapest.add(c);
+            total += best;
+            // An object with at least as many cheap cells as there are
+            // unplaced objects always finds one free: leave it out.
+            if (cheapest.size() < unplaced) wishes.push_back(cheapest);
+        }
+        if (!wishes.empty()) total += static_cast<int>(wishes.size()) - Matching(wishes).size();
+        return total;
+    }
+
+    Outcome descend(int level, int cost, int allowance) {
+        if (++steps_ > budget_) return Outcome::exhausted;
+        if (level == count_) return Outcome::found;
+        const int bound = cost + suffixBound(level) + crossBound(level);
+        if (bound > allowance) {
+            overshoot_ = std::min(overshoot_, bound);
+            return Outcome::failed;
+        }
+        const int best = smallestCount(level);
+        for (int cell = cellCount - 1; cell >= 0; --cell) {
+            if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
+            place(level, cell);
+            const Outcome outcome = descend(level + 1, cost + best, allowance);
+            if (outcome != Outcome::failed) return outcome;
+            remove(level);
+        }
+        return Outcome::failed;
+    }
+
+    Complex layoutOf(const std::vector<int>& cells, int cost) const {
+        Complex layout;
+        for (int i = 0; i < count_; ++i) {
+            const Pos p = cellPos(cells[i]);
+            layout.grid[p.x][p.y][p.z] = scene_[i];
+            layout.positions[scene_[i]] = p;
+        }
+        layout.cost = cost;
+        return layout;
+    }
+
+    const std::vector<Object*>& scene_;
+    int count_;
+    std::int64_t budget_;
+    std::int64_t steps_ = 0;
+
+    std::vector<std::vector<Link>> earlier_;  // per object: relations toward earlier objects
+    std::vector<std::vector<Link>> later_;    // per object: later objects related to it
+    std::vector<int> firstEarlier_;           // per object: its first related earlier object, or count_
+
+    std::vector<std::array<int, cellCount>> counts_;  // per object and cell: violations toward placed objects
+    std::array<int, cellCount> owner_;
+    std::vector<int> cell_;
+    std::vector<int> frontCells_;
+
+    std::vector<int> suffixBound_;
+    std::map<std::vector<int>, int> componentBounds_;
+    int overshoot_ = unreachable;
+};
+
+}  // namespace
+
+PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budget, std::ostream& console) {
+    PlacementResult result = Search(scene, budget).run();
+    console << "." << std::flush;
+    return result;
+}
