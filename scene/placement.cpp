@@ -92,6 +92,7 @@ struct CellSet {
     std::array<std::uint64_t, 3> words{};
 
     void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+    bool has(int cell) const { return words[cell >> 6] >> (cell & 63) & 1; }
     int size() const {
         return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]);
     }
@@ -127,7 +128,7 @@ public:
 private:
     bool augment(int who) {
         return wishes_[who].anyOf([&](int cell) {
-            if (seen_.words[cell >> 6] >> (cell & 63) & 1) return false;
+            if (seen_.has(cell)) return false;
             seen_.add(cell);
             if (owner_[cell] == noObject || augment(owner_[cell])) {
                 owner_[cell] = who;
@@ -313,6 +314,7 @@ public:
         earlier_.resize(count_);
         later_.resize(count_);
         firstEarlier_.assign(count_, count_);
+        lastLater_.assign(count_, -1);
         for (int k = 0; k < count_; ++k) {
             // Only the later object's lists count, and each reference once
             // per relation; references to itself always hold.
@@ -327,6 +329,7 @@ public:
             for (auto [j, mask] : masks) {
                 earlier_[k].push_back({j, mask});
                 later_[j].push_back({k, mask});
+                lastLater_[j] = k;
                 firstEarlier_[k] = std::min(firstEarlier_[k], j);
             }
         }
@@ -343,11 +346,12 @@ public:
         int allowance = suffixBound(0);
         Outcome outcome = Outcome::failed;
         while (allowance < frontCost) {
-            overshoot_ = unreachable;
-            outcome = descend(0, 0, allowance);
+            int floor = 0;
+            outcome = descend(0, 0, allowance, floor);
             if (outcome != Outcome::failed) break;
-            allowance = std::max(allowance + 1, std::min(overshoot_, frontCost));
+            allowance = std::min(floor, frontCost);
         }
+        result.provenCost = allowance;
         if (outcome == Outcome::found) {
             result.layout = layoutOf(cell_, allowance);
             result.passes = allowance + 1;
@@ -444,6 +448,7 @@ private:
         const int unplaced = count_ - level;
         for (int j = level; j < count_; ++j) {
             if (firstEarlier_[j] >= level) continue;  // no placed partner: 0 on every cell
+            ++steps_;
             const int best = smallestCount(j);
             CellSet cheapest;
             for (int c = 0; c < cellCount; ++c)
@@ -457,21 +462,153 @@ private:
         return total;
     }
 
-    Outcome descend(int level, int cost, int allowance) {
+    // The unplaced objects (from `level` on) as a forest: each connected
+    // group of them walked breadth first from its first object, with the
+    // relation set that reached each object, and the relation sets left out.
+    struct Forest {
+        std::vector<int> order;      // objects, parents before children
+        std::vector<int> parent;     // per object of order: its parent, or -1
+        std::vector<int> mask;       // per object of order: relations toward the parent
+        std::vector<bool> isLater;   // per object of order: whether it is the later one of the two
+        int leftOut = 0;             // fewest violations of the relations outside the tree
+    };
+
+    const Forest& forest(int level) {
+        if (forests_.size() < static_cast<std::size_t>(count_ + 1)) forests_.resize(count_ + 1);
+        Forest& f = forests_[level];
+        if (!f.order.empty() || level == count_) return f;
+        const Tables& t = tables();
+        std::vector<int> reachedBy(count_, -2);  // index into order of the parent, -1 for a root
+        std::vector<std::vector<Link>> around(count_);
+        for (int k = level; k < count_; ++k)
+            for (const Link& link : earlier_[k])
+                if (link.other >= level) {
+                    around[k].push_back(link);
+                    around[link.other].push_back({k, link.mask});
+                }
+        std::vector<std::pair<int, int>> treeEdges;
+        for (int start = level; start < count_; ++start) {
+            if (reachedBy[start] != -2) continue;
+            reachedBy[start] = -1;
+            const std::size_t first = f.order.size();
+            f.order.push_back(start);
+            f.parent.push_back(-1);
+            f.mask.push_back(0);
+            f.isLater.push_back(false);
+            for (std::size_t i = first; i < f.order.size(); ++i) {
+                const int v = f.order[i];
+                for (const Link& link : around[v]) {
+                    if (reachedBy[link.other] != -2) continue;
+                    reachedBy[link.other] = static_cast<int>(i);
+                    f.order.push_back(link.other);
+                    f.parent.push_back(static_cast<int>(i));
+                    f.mask.push_back(link.mask);
+                    f.isLater.push_back(link.other > v);
+                    treeEdges.push_back({std::min(v, link.other), std::max(v, link.other)});
+                }
+            }
+        }
+        std::sort(treeEdges.begin(), treeEdges.end());
+        for (int k = level; k < count_; ++k)
+            for (const Link& link : earlier_[k])
+                if (link.other >= level && !std::binary_search(treeEdges.begin(), treeEdges.end(), std::pair{link.other, k}))
+                    f.leftOut += t.pairMinimum[link.mask];
+        return f;
+    }
+
+    // For a relation set between a child and its parent in the forest: the
+    // most relations that can fail, and for each parent cell the child cells
+    // where fewer fail, with that number.
+    struct NearCells {
+        int worst = 0;
+        std::vector<std::vector<std::pair<int, int>>> around;
+    };
+
+    const NearCells& nearCells(int mask, bool childIsLater) {
+        NearCells& near = nearCells_[mask * 2 + childIsLater];
+        if (!near.around.empty()) return near;
+        const Tables& t = tables();
+        auto fails = [&](int c, int p) { return t.violated[mask][childIsLater ? t.offset[c][p] : t.offset[p][c]]; };
+        near.around.resize(cellCount);
+        for (int p = 0; p < cellCount; ++p)
+            for (int c = 0; c < cellCount; ++c) near.worst = std::max<int>(near.worst, fails(c, p));
+        for (int p = 0; p < cellCount; ++p)
+            for (int c = 0; c < cellCount; ++c)
+                if (fails(c, p) < near.worst) near.around[p].push_back({c, fails(c, p)});
+        return near;
+    }
+
+    // A lower bound on all violations still to come, relations between
+    // unplaced objects and toward placed ones alike: the unplaced objects,
+    // linked by the relations of a spanning forest, are placed so that each
+    // pays its count toward the placed objects on an empty cell, and each
+    // tree relation is paid between two distinct cells; every relation
+    // outside the forest pays its fewest violations on its own. Every layout
+    // of the unplaced objects is such a placement, so none costs less.
+    int forestBound(int level) {
+        const Forest& f = forest(level);
+        const int size = static_cast<int>(f.order.size());
+        values_.resize(size);
+        for (int i = 0; i < size; ++i) {
+            const int object = f.order[i];
+            for (int c = 0; c < cellCount; ++c)
+                values_[i][c] = owner_[c] != noObject ? unreachable : counts_[object][c];
+        }
+        steps_ += size;
+        int total = f.leftOut;
+        for (int i = size - 1; i >= 0; --i) {
+            const auto& child = values_[i];
+            if (f.parent[i] < 0) {
+                total += *std::min_element(child.begin(), child.end());
+                continue;
+            }
+            auto& parent = values_[f.parent[i]];
+            // The cheapest cell for the child besides p pays either the
+            // most that the relations can fail, or less at one of the few
+            // cells near p listed for this relation set.
+            const NearCells& near = nearCells(f.mask[i], f.isLater[i]);
+            int first = -1, second = -1;  // the child's two cheapest cells
+            for (int c = 0; c < cellCount; ++c) {
+                if (first < 0 || child[c] < child[first]) {
+                    second = first;
+                    first = c;
+                } else if (second < 0 || child[c] < child[second]) {
+                    second = c;
+                }
+            }
+            for (int p = 0; p < cellCount; ++p) {
+                if (parent[p] >= unreachable) continue;
+                const int other = first != p ? first : second;
+                int cheapest = child[other] >= unreachable ? unreachable : child[other] + near.worst;
+                for (auto [c, fails] : near.around[p])
+                    if (c != p && child[c] < unreachable) cheapest = std::min(cheapest, child[c] + fails);
+                parent[p] = cheapest >= unreachable ? unreachable : parent[p] + cheapest;
+            }
+        }
+        return total;
+    }
+
+    // Searches below a node of `level` reached with `cost`. On failure,
+    // `floor` is a lower bound, above allowance - cost, on the cost that any
+    // path below the node adds.
+    Outcome descend(int level, int cost, int allowance, int& floor) {
         if (++steps_ > budget_) return Outcome::exhausted;
         if (level == count_) return Outcome::found;
-        const int bound = cost + suffixBound(level) + crossBound(level);
-        if (bound > allowance) {
-            overshoot_ = std::min(overshoot_, bound);
-            return Outcome::failed;
-        }
+        // The cheaper bound first; the wider one only where it is needed.
+        floor = suffixBound(level) + crossBound(level);
+        if (cost + floor > allowance) return Outcome::failed;
+        floor = forestBound(level);
+        if (cost + floor > allowance) return Outcome::failed;
         const int best = smallestCount(level);
+        floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
             place(level, cell);
-            const Outcome outcome = descend(level + 1, cost + best, allowance);
+            int below = 0;
+            const Outcome outcome = descend(level + 1, cost + best, allowance, below);
             if (outcome != Outcome::failed) return outcome;
             remove(level);
+            floor = std::min(floor, best + below);
         }
         return Outcome::failed;
     }
@@ -495,6 +632,7 @@ private:
     std::vector<std::vector<Link>> earlier_;  // per object: relations toward earlier objects
     std::vector<std::vector<Link>> later_;    // per object: later objects related to it
     std::vector<int> firstEarlier_;           // per object: its first related earlier object, or count_
+    std::vector<int> lastLater_;              // per object: its last related later object, or -1
 
     std::vector<std::array<int, cellCount>> counts_;  // per object and cell: violations toward placed objects
     std::array<int, cellCount> owner_;
@@ -503,7 +641,10 @@ private:
 
     std::vector<int> suffixBound_;
     std::map<std::vector<int>, int> componentBounds_;
-    int overshoot_ = unreachable;
+    std::vector<Forest> forests_;
+    std::vector<std::array<int, cellCount>> values_;
+    std::array<NearCells, 2 * maskCount> nearCells_;
+
 };
 
 }  // namespace

@@ -15,11 +15,14 @@ struct PlacementResult {
     // candidate taken at every level) and `passes` is its cost + 1: the
     // result the passes give if every pass below that cost fails.
     bool budgetExhausted = false;
-    std::int64_t steps = 0;  // search nodes visited
+    // Every layout that the passes can reach costs at least this much; equal
+    // to the cost unless the budget ran out.
+    int provenCost = 0;
+    std::int64_t steps = 0;  // work spent: search nodes and objects bounded
 };
 
 // Search steps that run out after a few seconds on a current desktop.
-inline constexpr std::int64_t defaultPlacementBudget = 2'000'000;
+inline constexpr std::int64_t defaultPlacementBudget = 4'000'000;
 
 // Text for standard error when the budget ran out.
 extern const char* const placementBudgetWarning;
