@@ -229,15 +229,15 @@ def blume():
 
 
 def vogel():
-    b = Bild(36, 30, {"b": "#2060C0", "h": "#80B0F0", "o": "#F09020", "k": "#101010"})
-    b.ellipse(16, 17, 12, 8, "b")                   # body
-    b.polygon([(4, 14), (0, 8), (0, 20)], "b")      # tail
-    b.circle(27, 10, 6, "b")                        # head
-    b.polygon([(32, 8), (36, 11), (32, 13)], "o")   # beak
-    b.set(28, 8, "k")
-    b.polygon([(10, 14), (20, 12), (14, 22)], "h")  # wing
-    b.line(14, 25, 13, 29, "o")                     # legs
-    b.line(19, 25, 20, 29, "o")
+    b = Bild(42, 34, {"b": "#2060C0", "h": "#80B0F0", "o": "#F09020", "k": "#101010"})
+    b.ellipse(19, 19, 14, 9, "b")                   # body
+    b.polygon([(6, 16), (0, 8), (0, 23)], "b")      # tail
+    b.circle(32, 11, 7, "b")                        # head
+    b.polygon([(38, 8), (42, 12), (38, 15)], "o")   # beak
+    b.rect(33, 8, 34, 9, "k")
+    b.polygon([(11, 16), (24, 13), (16, 25)], "h")  # wing
+    b.line(16, 27, 15, 33, "o")                     # legs
+    b.line(22, 27, 23, 33, "o")
     return b
 
 

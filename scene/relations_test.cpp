@@ -56,7 +56,8 @@ TEST(Objects, CopyStartsWithoutRelationsAndAssignmentCopiesThem) {
     source.relationMap[&relations[0]].push_back(&assigned);
     EXPECT_EQ(assigned.relationMap[&relations[0]], std::vector<Object*>{&reference});
 
-    assigned = assigned;
+    const Object& sameObject = assigned;
+    assigned = sameObject;
     EXPECT_EQ(assigned.relationMap[&relations[0]], std::vector<Object*>{&reference});
 }
 
