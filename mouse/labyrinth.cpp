@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <optional>
@@ -22,7 +21,8 @@ std::array<std::string, fileLines> readDrawing(const char* fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
         throw std::runtime_error(std::string("Fehler: Die Labyrinth-Quelldatei \"") + fileName +
-                                 "\" kann nicht ge\xF6" "ffnet werden.");
+                                 "\" kann nicht ge\xF6"
+                                 "ffnet werden.");
     std::array<std::string, fileLines> lines;
     for (std::string& line : lines) {
         // The rest of an over-long line is skipped, so the next line is
@@ -84,8 +84,7 @@ Labyrinth::Labyrinth(const char* fileName) {
     }
 }
 
-std::vector<Move> Labyrinth::simulateMouse(int startX, int startY, int cheeseX,
-                                           int cheeseY) const {
+std::vector<Move> Labyrinth::simulateMouse(int startX, int startY, int cheeseX, int cheeseY) const {
     const Pos start{startX - 1, startY - 1};
     if (!inMap(start.x, start.y)) throw std::out_of_range("start outside the labyrinth");
     const Pos cheese{cheeseX - 1, cheeseY - 1};
@@ -116,9 +115,11 @@ std::vector<Move> Labyrinth::simulateMouse(int startX, int startY, int cheeseX,
             break;
         }
 
-        // Visited displacements only grow and candidates only shrink, so
-        // equal counts mean the mouse stands here exactly as it stood here
-        // last time: from now on it would walk the same round again and again.
+        // The walk from here depends only on where the mouse stands, where it
+        // has been and which candidates are left. Visited displacements only
+        // grow and candidates only shrink, so equal counts mean the mouse
+        // stands here exactly as it stood here last time: from now on it
+        // would walk the same round again and again.
         Trace& here = trace(dx, dy);
         if (here.visited && here.visitedCount == visitedCount &&
             here.candidateCount == candidates.size()) {
@@ -164,17 +165,32 @@ std::string formatReport(const std::vector<Move>& report) {
     std::string text = "Die Maus verh\xE4lt sich wie folgt:\n";
     for (const Move& move : report) {
         switch (move.kind) {
-            case stepNorth: text += "Ein Schritt nach Norden\n"; break;
-            case stepSouth: text += "Ein Schritt nach S\xFC" "den\n"; break;
-            case stepWest: text += "Ein Schritt nach Westen\n"; break;
-            case stepEast: text += "Ein Schritt nach Osten\n"; break;
-            case mouseEats: text += "Die Maus frisst\n"; break;
+            case stepNorth:
+                text += "Ein Schritt nach Norden\n";
+                break;
+            case stepSouth:
+                text +=
+                    "Ein Schritt nach S\xFC"
+                    "den\n";
+                break;
+            case stepWest:
+                text += "Ein Schritt nach Westen\n";
+                break;
+            case stepEast:
+                text += "Ein Schritt nach Osten\n";
+                break;
+            case mouseEats:
+                text += "Die Maus frisst\n";
+                break;
             case startPlace:
                 text += "Die Starstelle der Maus war [" + std::to_string(move.x) + "," +
                         std::to_string(move.y) + "]\n";
                 break;
-            case startUnknown: text += "Die Maus kann ihre Startstelle nicht bestimmen\n"; break;
-            default: break;
+            case startUnknown:
+                text += "Die Maus kann ihre Startstelle nicht bestimmen\n";
+                break;
+            default:
+                break;
         }
     }
     return text;
@@ -204,8 +220,7 @@ int readCoordinate(std::istream& in, const std::string& what) {
     if (first == last || end != last || error == std::errc::invalid_argument)
         throw BadAnswer{"Fehler: Die " + what + " \"" + word + "\" ist keine ganze Zahl."};
     if (error == std::errc::result_out_of_range || value < 1 || value > labyrinthSize)
-        throw BadAnswer{"Fehler: Die " + what + " \"" + word +
-                        "\" liegt nicht zwischen 1 und 15."};
+        throw BadAnswer{"Fehler: Die " + what + " \"" + word + "\" liegt nicht zwischen 1 und 15."};
     return value;
 }
 
@@ -219,10 +234,10 @@ int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err)
         const int startX = readCoordinate(in, "Startkoordinate x");
         out << "\ty: " << std::flush;
         const int startY = readCoordinate(in, "Startkoordinate y");
-        out << "K\xE4" "sekoordinaten:\n\tx: " << std::flush;
-        const int cheeseX = readCoordinate(in, "K\xE4" "sekoordinate x");
+        out << "K\xE4sekoordinaten:\n\tx: " << std::flush;
+        const int cheeseX = readCoordinate(in, "K\xE4sekoordinate x");
         out << "\ty: " << std::flush;
-        const int cheeseY = readCoordinate(in, "K\xE4" "sekoordinate y");
+        const int cheeseY = readCoordinate(in, "K\xE4sekoordinate y");
 
         const Labyrinth labyrinth(fileName.c_str());
         out << formatReport(labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY));

@@ -53,7 +53,7 @@ constexpr int labyrinthSize = 15;
 // the file does not supply is an opening. The outer border is always a wall,
 // whatever the file draws there, so the mouse can never leave the map.
 class Labyrinth {
-public:
+  public:
     // Reads the map from the file. Throws std::runtime_error, whose message
     // is meant for the user, when the file cannot be opened or read.
     explicit Labyrinth(const char* fileName);

@@ -13,11 +13,13 @@ namespace fs = std::filesystem;
 
 const std::string fileQuestion = "Labyrinth-Quelldatei: ";
 const std::string startQuestions = "Startkoordinaten:\n\tx: \ty: ";
-const std::string cheeseQuestions = "K\xE4" "sekoordinaten:\n\tx: \ty: ";
+const std::string cheeseQuestions = "K\xE4sekoordinaten:\n\tx: \ty: ";
 const std::string allQuestions = fileQuestion + startQuestions + cheeseQuestions;
 const std::string heading = "Die Maus verh\xE4lt sich wie folgt:\n";
 const std::string northLine = "Ein Schritt nach Norden\n";
-const std::string southLine = "Ein Schritt nach S\xFC" "den\n";
+const std::string southLine =
+    "Ein Schritt nach S\xFC"
+    "den\n";
 const std::string westLine = "Ein Schritt nach Westen\n";
 const std::string unknownLine = "Die Maus kann ihre Startstelle nicht bestimmen\n";
 
@@ -94,7 +96,9 @@ struct BadInput {
     std::string questionsAsked;
     std::string message;
 };
-void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
+void PrintTo(const BadInput& bad, std::ostream* out) {
+    *out << bad.name;
+}
 
 class LabyrinthProgramRefuses : public ::testing::TestWithParam<BadInput> {};
 
@@ -113,25 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EndsAfterFile", "field.txt\n", fileQuestion + "Startkoordinaten:\n\tx: ",
                  "Fehler: Die Eingabe endet, bevor die Startkoordinate x angegeben ist."},
         BadInput{"EndsBeforeLast", "field.txt 8 8 8 \n", allQuestions,
-                 "Fehler: Die Eingabe endet, bevor die K\xE4" "sekoordinate y angegeben ist."},
+                 "Fehler: Die Eingabe endet, bevor die K\xE4sekoordinate y angegeben ist."},
         BadInput{"Word", "field.txt acht 8 8 8\n", fileQuestion + "Startkoordinaten:\n\tx: ",
                  "Fehler: Die Startkoordinate x \"acht\" ist keine ganze Zahl."},
         BadInput{"NumberWithTail", "field.txt 8 12abc 8 8\n", fileQuestion + startQuestions,
                  "Fehler: Die Startkoordinate y \"12abc\" ist keine ganze Zahl."},
-        BadInput{"Fraction", "field.txt 8 8 8.5 8\n", fileQuestion + startQuestions +
-                 "K\xE4" "sekoordinaten:\n\tx: ",
-                 "Fehler: Die K\xE4" "sekoordinate x \"8.5\" ist keine ganze Zahl."},
+        BadInput{"Fraction", "field.txt 8 8 8.5 8\n",
+                 fileQuestion + startQuestions + "K\xE4sekoordinaten:\n\tx: ",
+                 "Fehler: Die K\xE4sekoordinate x \"8.5\" ist keine ganze Zahl."},
         BadInput{"Zero", "field.txt 0 8 8 8\n", fileQuestion + "Startkoordinaten:\n\tx: ",
                  "Fehler: Die Startkoordinate x \"0\" liegt nicht zwischen 1 und 15."},
-        BadInput{"Sixteen", "field.txt 8 8 16 8\n", fileQuestion + startQuestions +
-                 "K\xE4" "sekoordinaten:\n\tx: ",
-                 "Fehler: Die K\xE4" "sekoordinate x \"16\" liegt nicht zwischen 1 und 15."},
+        BadInput{"Sixteen", "field.txt 8 8 16 8\n",
+                 fileQuestion + startQuestions + "K\xE4sekoordinaten:\n\tx: ",
+                 "Fehler: Die K\xE4sekoordinate x \"16\" liegt nicht zwischen 1 und 15."},
         BadInput{"Negative", "field.txt 8 8 8 -3\n", allQuestions,
-                 "Fehler: Die K\xE4" "sekoordinate y \"-3\" liegt nicht zwischen 1 und 15."},
+                 "Fehler: Die K\xE4sekoordinate y \"-3\" liegt nicht zwischen 1 und 15."},
         BadInput{"Huge", "field.txt 8 99999999999 8 8\n", fileQuestion + startQuestions,
                  "Fehler: Die Startkoordinate y \"99999999999\" liegt nicht zwischen 1 und 15."},
         BadInput{"MissingFile", "fehlt.txt 8 8 8 8\n", allQuestions,
-                 "Fehler: Die Labyrinth-Quelldatei \"fehlt.txt\" kann nicht ge\xF6" "ffnet werden."},
+                 "Fehler: Die Labyrinth-Quelldatei \"fehlt.txt\" kann nicht ge\xF6"
+                 "ffnet werden."},
         BadInput{"Directory", ". 8 8 8 8\n", allQuestions,
                  "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."}),
     [](const auto& info) { return std::string(info.param.name); });

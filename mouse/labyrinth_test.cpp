@@ -36,7 +36,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 class LabyrinthFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "labyrinth_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -55,7 +55,9 @@ protected:
     int files = 0;
 };
 
-std::vector<Move> steps(MoveKind kind, int count) { return std::vector<Move>(count, {kind, 0, 0}); }
+std::vector<Move> steps(MoveKind kind, int count) {
+    return std::vector<Move>(count, {kind, 0, 0});
+}
 
 std::vector<Move> operator+(std::vector<Move> a, const std::vector<Move>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -64,7 +66,9 @@ std::vector<Move> operator+(std::vector<Move> a, const std::vector<Move>& b) {
 
 const Move north{stepNorth, 0, 0}, south{stepSouth, 0, 0}, west{stepWest, 0, 0};
 const Move eats{mouseEats, 0, 0}, unknown{startUnknown, 0, 0};
-Move startAt(int x, int y) { return {startPlace, x, y}; }
+Move startAt(int x, int y) {
+    return {startPlace, x, y};
+}
 
 // --- the map -------------------------------------------------------------
 
@@ -72,8 +76,8 @@ TEST_F(LabyrinthFiles, OpenFieldHasWallsOnlyAlongTheBorder) {
     const Labyrinth field = read(joinLines(openField()));
     for (int x = 0; x < 15; ++x) {
         for (int y = 0; y < 15; ++y) {
-            const int expected = (y == 14 ? 8 : 0) + (y == 0 ? 4 : 0) + (x == 0 ? 2 : 0) +
-                                 (x == 14 ? 1 : 0);
+            const int expected =
+                (y == 14 ? 8 : 0) + (y == 0 ? 4 : 0) + (x == 0 ? 2 : 0) + (x == 14 ? 1 : 0);
             EXPECT_EQ(field.cells[x][y], expected) << "cell " << x << "," << y;
         }
     }
@@ -117,7 +121,9 @@ struct OddFile {
     const char* name;
     std::string text;
 };
-void PrintTo(const OddFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const OddFile& file, std::ostream* out) {
+    *out << file.name;
+}
 
 class OddFiles : public LabyrinthFiles, public ::testing::WithParamInterface<OddFile> {};
 
@@ -151,14 +157,14 @@ std::string withOpenBorder() {
     return joinLines(lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Maps, OddFiles,
-    ::testing::Values(OddFile{"Empty", ""}, OddFile{"NoLineEnds", std::string(31, '#')},
-                      OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
-                      OddFile{"CarriageReturns", withCrLf()},
-                      OddFile{"LinesTooLongAndTooMany", withLongLines()},
-                      OddFile{"OpenBorder", withOpenBorder()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, OddFiles,
+                         ::testing::Values(OddFile{"Empty", ""},
+                                           OddFile{"NoLineEnds", std::string(31, '#')},
+                                           OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
+                                           OddFile{"CarriageReturns", withCrLf()},
+                                           OddFile{"LinesTooLongAndTooMany", withLongLines()},
+                                           OddFile{"OpenBorder", withOpenBorder()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The lines after an over-long line keep their place in the drawing.
 TEST_F(LabyrinthFiles, OverLongLineDoesNotShiftTheNextLines) {
@@ -177,7 +183,8 @@ TEST_F(LabyrinthFiles, MissingFileIsReported) {
         FAIL() << "no exception";
     } catch (const std::runtime_error& failure) {
         EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" + path +
-                                                   "\" kann nicht ge\xF6" "ffnet werden.");
+                                                   "\" kann nicht ge\xF6"
+                                                   "ffnet werden.");
     }
 }
 
@@ -198,7 +205,9 @@ struct Walk {
     int startX, startY, cheeseX, cheeseY;
     std::vector<Move> report;
 };
-void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
+void PrintTo(const Walk& walk, std::ostream* out) {
+    *out << walk.name;
+}
 
 class OpenFieldWalks : public LabyrinthFiles, public ::testing::WithParamInterface<Walk> {};
 
@@ -223,17 +232,20 @@ std::vector<Move> sweepFromTheMiddle() {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, OpenFieldWalks,
-    ::testing::Values(
-        Walk{"CheeseTwoNorth", 8, 8, 8, 10, {north, north, startAt(8, 8), eats}},
-        Walk{"CheeseSevenNorth", 8, 1, 8, 8, steps(stepNorth, 7) + std::vector{startAt(8, 1), eats}},
-        Walk{"StartOnCheese", 8, 8, 8, 8, {startAt(8, 8), eats}},
-        Walk{"UniqueCorner", 1, 1, 9, 9, {startAt(1, 1)}},
-        Walk{"UniqueCornerOnCheese", 1, 1, 1, 1, {startAt(1, 1)}},
-        Walk{"IntoTheCorner", 2, 2, 9, 9, steps(stepNorth, 13) + std::vector{west, startAt(2, 2)}},
-        Walk{"SweepMissesCheese", 8, 8, 1, 1, sweepFromTheMiddle()}),
+    ::testing::Values(Walk{"CheeseTwoNorth", 8, 8, 8, 10, {north, north, startAt(8, 8), eats}},
+                      Walk{"CheeseSevenNorth", 8, 1, 8, 8,
+                           steps(stepNorth, 7) + std::vector{startAt(8, 1), eats}},
+                      Walk{"StartOnCheese", 8, 8, 8, 8, {startAt(8, 8), eats}},
+                      Walk{"UniqueCorner", 1, 1, 9, 9, {startAt(1, 1)}},
+                      Walk{"UniqueCornerOnCheese", 1, 1, 1, 1, {startAt(1, 1)}},
+                      Walk{"IntoTheCorner", 2, 2, 9, 9,
+                           steps(stepNorth, 13) + std::vector{west, startAt(2, 2)}},
+                      Walk{"SweepMissesCheese", 8, 8, 1, 1, sweepFromTheMiddle()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SweepFromTheMiddle, Has98Steps) { EXPECT_EQ(sweepFromTheMiddle().size(), 98u + 1u); }
+TEST(SweepFromTheMiddle, Has98Steps) {
+    EXPECT_EQ(sweepFromTheMiddle().size(), 98u + 1u);
+}
 
 TEST_F(LabyrinthFiles, StartOutsideTheMapIsRefused) {
     const Labyrinth field = read(joinLines(openField()));
@@ -253,11 +265,13 @@ TEST_F(LabyrinthFiles, LookAlikeDeadEndsStopTheWalk) {
     std::vector<std::string> lines = openField();
     for (int corridorX : {3, 10}) {
         const int column = 2 * corridorX + 1;
-        for (int line = 23; line <= 29; line += 2) lines[line][column - 1] = lines[line][column + 1] = '#';
+        for (int line = 23; line <= 29; line += 2)
+            lines[line][column - 1] = lines[line][column + 1] = '#';
         lines[22][column] = '#';  // the dead end's north wall
     }
     const Labyrinth map = read(joinLines(lines));
-    const std::vector<Move> upAndToAndFro = steps(stepNorth, 3) + std::vector{south, north, unknown};
+    const std::vector<Move> upAndToAndFro =
+        steps(stepNorth, 3) + std::vector{south, north, unknown};
     EXPECT_EQ(map.simulateMouse(4, 1, 15, 15), upAndToAndFro);
     // Walking up the other one, the mouse sees the same and stops the same way.
     EXPECT_EQ(map.simulateMouse(11, 1, 15, 15), upAndToAndFro);
@@ -381,12 +395,13 @@ TEST_F(LabyrinthFiles, WalkAgreesWithTheLiteralWalkOnRandomMaps) {
 // --- the printed report ----------------------------------------------------
 
 TEST(FormatReport, OneLinePerRecord) {
-    const std::vector<Move> report{north, south, west, {stepEast, 0, 0}, startAt(12, 3),
+    const std::vector<Move> report{north, south,   west,      {stepEast, 0, 0}, startAt(12, 3),
                                    eats,  unknown, {7, 1, 1}, {-1, 0, 0}};
     EXPECT_EQ(formatReport(report),
               "Die Maus verh\xE4lt sich wie folgt:\n"
               "Ein Schritt nach Norden\n"
-              "Ein Schritt nach S\xFC" "den\n"
+              "Ein Schritt nach S\xFC"
+              "den\n"
               "Ein Schritt nach Westen\n"
               "Ein Schritt nach Osten\n"
               "Die Starstelle der Maus war [12,3]\n"

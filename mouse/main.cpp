@@ -2,4 +2,6 @@
 
 #include "labyrinth.h"
 
-int main() { return runLabyrinthDialogue(std::cin, std::cout, std::cerr); }
+int main() {
+    return runLabyrinthDialogue(std::cin, std::cout, std::cerr);
+}
