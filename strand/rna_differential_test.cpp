@@ -58,7 +58,8 @@ TEST(FastSearch, AgreesOnRandomStrandsOfManyLengths) {
 }
 
 // Several stems of the same length planted into a random strand, with loops
-// of three, four or more bases, sometimes on neighbouring centres.
+// of three, four or more bases, sometimes on neighbouring centres, sometimes
+// two of them around the same centre (equal or different halves).
 TEST(FastSearch, AgreesOnPlantedStemsOfEqualLength) {
     std::mt19937 random(2);
     for (int i = 0; i < 300; ++i) {
@@ -68,7 +69,12 @@ TEST(FastSearch, AgreesOnPlantedStemsOfEqualLength) {
         for (int s = 0; s < stems; ++s) {
             const std::string half = randomStrand(random, stemLength, "ACGU");
             const std::string loop = randomStrand(random, 3 + random() % 3, "A");
-            const std::string hairpin = half + loop + reverseComplement(half);
+            std::string hairpin = half + loop + reverseComplement(half);
+            if (random() % 3 == 0) {
+                const std::string outer = random() % 2 ? half : randomStrand(random, stemLength, "ACGU");
+                const std::string gap = randomStrand(random, 1 + random() % 2, "ACGU");
+                hairpin = outer + gap + hairpin + gap + reverseComplement(outer);
+            }
             if (hairpin.size() > strand.size()) continue;
             strand.replace(random() % (strand.size() - hairpin.size() + 1), hairpin.size(), hairpin);
         }

@@ -50,14 +50,15 @@ TEST_P(ProgramRuns, PrintsPromptAndResultOrError) {
 INSTANTIATE_TEST_SUITE_P(Inputs, ProgramRuns, testing::ValuesIn(programCases),
                          [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
 
-// A word that starts after more than one block of white space and spans
-// several blocks, followed by a forbidden character that must not be read.
-TEST(ProgramRuns, ReadsAWordAcrossManyBlocks) {
+// White space over more than one block of input, then a word that spans a
+// block boundary, followed by a forbidden character that must not be read.
+TEST(ProgramRuns, ReadsAWordAcrossBlocks) {
     std::mt19937 random(7);
-    std::string strand(1'200'000, 'A');
+    std::string strand(200'000, 'A');
     for (char& base : strand) base = "ACGU"[random() % 4];
-    const std::string input = std::string(1'500'000, ' ') + "\n" + strand + "\nT\n";
-    const RunResult run = runProgram(RNA_PATH, input);
+    std::string space(2'000'000, ' ');
+    for (std::size_t i = 0; i < space.size(); i += 81) space[i] = '\n';
+    const RunResult run = runProgram(RNA_PATH, space + strand + "\nT\n");
     EXPECT_EQ(run.out, prompt + formatStem(findStem(strand)));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);

@@ -25,6 +25,8 @@ const StemCase stemCases[] = {
     {"", "(1-1,1-1)\n"},
     {"G", "(1-1,1-1)\n"},
     {"GAC", "(1-1,1-1)\n"},
+    // Two runs of equal length around the same centre: the inner one wins.
+    {"GGACCAAAGGACC", "(4-5,10-9)\n"},
     // Loop of four bases (pass 2).
     {"GGAAAACC", "(1-2,8-7)\n"},
     // G-U is no pair.
