@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,17 @@ bool isWhiteSpace(char c) {
 // The first word of standard input: white space skipped, the word ended by
 // white space or the end of the input. Reads in large blocks and stops
 // reading once the word has ended; an input without a word gives "".
-std::string readFirstWord() {
+// Empty when standard input cannot be read.
+std::optional<std::string> readFirstWord() {
     std::vector<char> block(1 << 20);
     std::string word;
     bool started = false;
     for (;;) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
-        if (got == 0) return word;
+        if (got == 0) {
+            if (std::ferror(stdin)) return std::nullopt;
+            return word;
+        }
         const char* at = block.data();
         const char* end = at + got;
         if (!started) {
@@ -40,12 +45,17 @@ std::string readFirstWord() {
 int main() {
     std::cout << "Schlange:\n" << std::flush;
     try {
-        const std::string strand = readFirstWord();
-        if (!complementOf(strand)) {
-            std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht enthalten darf.\n";
+        const std::optional<std::string> strand = readFirstWord();
+        if (!strand) {
+            std::cerr << "Die Schlange konnte nicht gelesen werden.\n";
             return 1;
         }
-        std::cout << formatStem(findStem(strand)) << std::flush;
+        if (!complementOf(*strand)) {
+            std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht "
+                         "enthalten darf.\n";
+            return 1;
+        }
+        std::cout << formatStem(findStem(*strand)) << std::flush;
     } catch (const std::bad_alloc&) {
         std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
         return 1;

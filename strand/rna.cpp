@@ -4,16 +4,31 @@
 #include <limits>
 #include <vector>
 
+namespace {
+
+// The partner of a base, or 0 for any other byte.
+char partnerOf(char base) {
+    switch (base) {
+        case 'A':
+            return 'U';
+        case 'C':
+            return 'G';
+        case 'G':
+            return 'C';
+        case 'U':
+            return 'A';
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> complementOf(std::string_view strand) {
     std::string complement(strand.size(), '\0');
     for (std::size_t i = 0; i < strand.size(); ++i) {
-        switch (strand[i]) {
-            case 'A': complement[i] = 'U'; break;
-            case 'C': complement[i] = 'G'; break;
-            case 'G': complement[i] = 'C'; break;
-            case 'U': complement[i] = 'A'; break;
-            default: return std::nullopt;
-        }
+        complement[i] = partnerOf(strand[i]);
+        if (complement[i] == 0) return std::nullopt;
     }
     return complement;
 }
@@ -159,10 +174,14 @@ void sortSuffixes(const Symbol* text, Index n, Index alphabet, Index* sa) {
 
 std::uint8_t baseCode(char base) {
     switch (base) {
-        case 'A': return 1;
-        case 'C': return 2;
-        case 'G': return 3;
-        default: return 4;  // U
+        case 'A':
+            return 1;
+        case 'C':
+            return 2;
+        case 'G':
+            return 3;
+        default:
+            return 4;  // U
     }
 }
 
@@ -229,11 +248,17 @@ Stem findStemWith(std::string_view strand) {
         if (t > n && t <= 2 * n) return Group{0, noA, t - n - 1};
         return Group{0, noA, noB};
     };
-    auto allowsPair = [](const Group& g) { return g.minA != noA && g.maxB != noB && g.minA <= g.maxB - 4; };
+    auto allowsPair = [](const Group& g) {
+        return g.minA != noA && g.maxB != noB && g.minA <= g.maxB - 4;
+    };
 
     // Bottom-up walk over the intervals of the suffix array.
     Index longest = 0;
-    std::vector<Group> open{{0, noA, noB}};
+    // The open intervals have strictly growing depths of at most n; reserving
+    // avoids copies and costs memory only where the stack really grows.
+    std::vector<Group> open;
+    open.reserve(n + 2);
+    open.push_back({0, noA, noB});
     for (Index i = 0; i < total; ++i) {
         Group done = leaf(sa[i]);
         const Index next = i + 1 < total ? prefixBefore(i + 1) : 0;
@@ -279,9 +304,10 @@ Stem findStemWith(std::string_view strand) {
         i = end;
         if (inners.empty() || partners.empty()) continue;
 
-        // The greatest sum: the outermost partner with the innermost position
-        // still 4 below it. Only the sum one less can come later in the order
-        // (same centre, pass 2), when the greatest sum is even.
+        // The greatest sum pairs the greatest partner b with the greatest a
+        // at least 4 below it, and no other pair reaches that sum. Only the
+        // sum one less can come later in the order (same centre, pass 2),
+        // when the greatest sum is even; there the greatest a wins.
         const Index maxB = *std::max_element(partners.begin(), partners.end());
         std::sort(inners.begin(), inners.end());
         auto above = std::upper_bound(inners.begin(), inners.end(), maxB - 4);
@@ -293,7 +319,8 @@ Stem findStemWith(std::string_view strand) {
             std::sort(partners.begin(), partners.end());
             for (auto a = above; a != inners.begin();) {
                 --a;
-                if (2 * *a + 4 <= s && std::binary_search(partners.begin(), partners.end(), s - *a)) {
+                if (2 * *a + 4 <= s &&
+                    std::binary_search(partners.begin(), partners.end(), s - *a)) {
                     offer(s, *a);
                     break;
                 }
@@ -309,7 +336,8 @@ template Stem findStemWith<std::int64_t>(std::string_view strand);
 
 Stem findStem(std::string_view strand) {
     const bool narrowSuffices =
-        strand.size() <= (static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 2) / 2;
+        strand.size() <=
+        (static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 2) / 2;
     return narrowSuffices ? findStemWith<std::int32_t>(strand) : findStemWith<std::int64_t>(strand);
 }
 

@@ -32,8 +32,9 @@ std::optional<std::string> complementOf(std::string_view strand);
 // REQUIRES: `strand` holds only A, C, G and U.
 Stem findStemLiteral(std::string_view strand);
 
-// The same result as findStemLiteral on every strand, in O(N) time and
-// memory (a suffix array of the reversed strand and the complement).
+// The same result as findStemLiteral on every strand, from a suffix array of
+// the reversed strand and the complement: linear time apart from sorting the
+// candidates of greatest length, linear memory (about 20 bytes per base).
 // REQUIRES: `strand` holds only A, C, G and U.
 Stem findStem(std::string_view strand);
 

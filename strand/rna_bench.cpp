@@ -27,10 +27,8 @@ std::string repeated(std::string_view period, std::size_t length) {
 // One hairpin over the whole strand: a random half, a loop, its complement.
 std::string longStem(std::size_t length) {
     const std::string half = randomStrand((length - 3) / 2);
-    std::string strand = half + "AAA";
-    for (auto base = half.rbegin(); base != half.rend(); ++base) {
-        strand += *complementOf(std::string(1, *base));
-    }
+    const std::string complement = complementOf(half).value();
+    std::string strand = half + "AAA" + std::string(complement.rbegin(), complement.rend());
     strand.resize(length, 'A');
     return strand;
 }
@@ -44,13 +42,21 @@ void run(benchmark::State& state, const std::string& strand) {
 void literalRandom(benchmark::State& state) {
     run<findStemLiteral>(state, randomStrand(state.range(0)));
 }
-void fastRandom(benchmark::State& state) { run<findStem>(state, randomStrand(state.range(0))); }
-void fastOneLetter(benchmark::State& state) { run<findStem>(state, repeated("A", state.range(0))); }
-void fastAlternating(benchmark::State& state) { run<findStem>(state, repeated("GC", state.range(0))); }
+void fastRandom(benchmark::State& state) {
+    run<findStem>(state, randomStrand(state.range(0)));
+}
+void fastOneLetter(benchmark::State& state) {
+    run<findStem>(state, repeated("A", state.range(0)));
+}
+void fastAlternating(benchmark::State& state) {
+    run<findStem>(state, repeated("GC", state.range(0)));
+}
 void fastHairpinRepeats(benchmark::State& state) {
     run<findStem>(state, repeated("GGGAAACCC", state.range(0)));
 }
-void fastLongStem(benchmark::State& state) { run<findStem>(state, longStem(state.range(0))); }
+void fastLongStem(benchmark::State& state) {
+    run<findStem>(state, longStem(state.range(0)));
+}
 
 }  // namespace
 

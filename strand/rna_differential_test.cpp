@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string complemented(std::string_view strand) { return complementOf(strand).value(); }
+std::string complemented(std::string_view strand) {
+    return complementOf(strand).value();
+}
 
 std::string reverseComplement(std::string_view strand) {
     std::string result = complemented(strand);
@@ -47,7 +49,8 @@ TEST(FastSearch, AgreesOnRandomStrandsOfManyLengths) {
     std::mt19937 random(1);
     // Every length up to 300 and some lengths up to 3000; the letter sets
     // range from no possible pair (A, G) to pairs everywhere (G, C).
-    const std::string_view letterSets[] = {"ACGU", "GC", "AU", "AG", "ACG", "GGCCAU", "AAAAAAAACGU"};
+    const std::string_view letterSets[] = {"ACGU", "GC",     "AU",         "AG",
+                                           "ACG",  "GGCCAU", "AAAAAAAACGU"};
     for (std::size_t length = 0; length <= 300; ++length) {
         expectSameStem(randomStrand(random, length, letterSets[length % std::size(letterSets)]));
     }
@@ -71,12 +74,14 @@ TEST(FastSearch, AgreesOnPlantedStemsOfEqualLength) {
             const std::string loop = randomStrand(random, 3 + random() % 3, "A");
             std::string hairpin = half + loop + reverseComplement(half);
             if (random() % 3 == 0) {
-                const std::string outer = random() % 2 ? half : randomStrand(random, stemLength, "ACGU");
+                const std::string outer =
+                    random() % 2 ? half : randomStrand(random, stemLength, "ACGU");
                 const std::string gap = randomStrand(random, 1 + random() % 2, "ACGU");
                 hairpin = outer + gap + hairpin + gap + reverseComplement(outer);
             }
             if (hairpin.size() > strand.size()) continue;
-            strand.replace(random() % (strand.size() - hairpin.size() + 1), hairpin.size(), hairpin);
+            strand.replace(random() % (strand.size() - hairpin.size() + 1), hairpin.size(),
+                           hairpin);
         }
         expectSameStem(strand);
     }
@@ -86,7 +91,8 @@ TEST(FastSearch, AgreesOnPlantedStemsOfEqualLength) {
 // hairpin repeated back to back.
 TEST(FastSearch, AgreesOnRepeats) {
     std::mt19937 random(3);
-    const std::string_view periods[] = {"A", "G", "GC", "AU", "GCA", "GGGAAACCC", "GGAAAACC", "ACGU"};
+    const std::string_view periods[] = {"A",   "G",         "GC",       "AU",
+                                        "GCA", "GGGAAACCC", "GGAAAACC", "ACGU"};
     for (std::string_view period : periods) {
         for (std::size_t length : {5, 6, 7, 8, 9, 10, 11, 17, 64, 257, 1000}) {
             std::string strand;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "rna.h"
@@ -32,10 +32,15 @@ const ProgramCase programCases[] = {
     {"TooShort", "GAC\n", prompt + "(1-1,1-1)\n", "", 0},
     {"LowerCase", "gggaaaccc\n", prompt, forbidden, 1},
     {"LetterT", "ACGT\n", prompt, forbidden, 1},
-    {"Latin1Letter", "GGGAAAC\xE4" "CC\n", prompt, forbidden, 1},
+    {"Latin1Letter",
+     "GGGAAAC\xE4"
+     "CC\n",
+     prompt, forbidden, 1},
 };
 
-void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProgramRuns : public testing::TestWithParam<ProgramCase> {};
 
@@ -48,7 +53,9 @@ TEST_P(ProgramRuns, PrintsPromptAndResultOrError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ProgramRuns, testing::ValuesIn(programCases),
-                         [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ProgramCase>& info) {
+                             return info.param.name;
+                         });
 
 // White space over more than one block of input, then a word that spans a
 // block boundary, followed by a forbidden character that must not be read.
@@ -62,6 +69,35 @@ TEST(ProgramRuns, ReadsAWordAcrossBlocks) {
     EXPECT_EQ(run.out, prompt + formatStem(findStem(strand)));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
+}
+
+// Unreadable standard input (a directory) is reported, not taken for an
+// empty strand.
+TEST(ProgramRuns, ReportsUnreadableInput) {
+    const RunResult run = runProgram("/bin/sh", "", "", {"-c", "exec \"$0\" < /", RNA_PATH});
+    EXPECT_EQ(run.out, prompt);
+    EXPECT_EQ(run.err, "Die Schlange konnte nicht gelesen werden.\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A strand too long for the memory at hand ends with a message, not a crash.
+// The address sanitizer needs more address space than the limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+#define RNA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RNA_ADDRESS_SANITIZER 1
+#endif
+#endif
+TEST(ProgramRuns, ReportsAStrandTooLongForTheMemory) {
+#ifdef RNA_ADDRESS_SANITIZER
+    GTEST_SKIP() << "a memory limit cannot be set under the address sanitizer";
+#endif
+    const RunResult run = runProgram("/bin/sh", std::string(10'000'000, 'G') + "\n", "",
+                                     {"-c", "ulimit -v 100000 && exec \"$0\"", RNA_PATH});
+    EXPECT_EQ(run.out, prompt);
+    EXPECT_EQ(run.err, "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace

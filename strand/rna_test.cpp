@@ -35,7 +35,9 @@ const StemCase stemCases[] = {
     {"AUGCAAAAAAAAGCAU", "(1-4,16-13)\n"},
 };
 
-void PrintTo(const StemCase& c, std::ostream* out) { *out << '"' << c.strand << '"'; }
+void PrintTo(const StemCase& c, std::ostream* out) {
+    *out << '"' << c.strand << '"';
+}
 
 class StemExamples : public testing::TestWithParam<StemCase> {};
 
