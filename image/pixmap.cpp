@@ -49,6 +49,16 @@ public:
 
     bool ended() const { return ended_; }
 
+    // The number of bytes left, when the stream can tell (a file or a
+    // string can, a pipe cannot); -1 otherwise.
+    std::streamoff remaining() {
+        const std::streampos here = buffer_->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (here == std::streampos(-1)) return -1;
+        const std::streampos end = buffer_->pubseekoff(0, std::ios::end, std::ios::in);
+        buffer_->pubseekpos(here, std::ios::in);
+        return end == std::streampos(-1) ? -1 : end - here;
+    }
+
     // The next byte, or EOF once the input has ended.
     int get() {
         if (ended_) return EOF;
@@ -251,6 +261,11 @@ Pixmap::Pixmap(std::istream& in) {
                 width = w;
                 height = h;
                 keys = KeyTable(charsPerPixel);
+                // Room for every pixel at once, but never for more pixels
+                // than the rest of the input could hold.
+                if (const std::streamoff left = source.remaining(); left > 0)
+                    keyIndices.reserve(std::min(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                                                static_cast<std::size_t>(left / charsPerPixel)));
                 source.skipPastQuote();
                 section = Section::colors;
                 row = 0;
@@ -294,25 +309,37 @@ Pixmap::Pixmap(std::istream& in) {
     }
     if (section != Section::done) throw kNotCompliant;
 
-    // The colour list in column-by-column scan order; each key is looked at
-    // once, and a value shared by several keys is listed once.
-    const std::vector<color>& keyColors = keys.colors();
-    std::vector<bool> keySeen(keyColors.size(), false);
-    std::unordered_set<color> listed;
+    // The pixels arrived row by row and are stored column by column. Going
+    // through a band of rows at a time keeps both walks within a few memory
+    // pages, which matters for large pictures.
     createData(width, height);
-    const std::size_t w = static_cast<std::size_t>(width);
-    for (std::size_t x = 0; x < w; ++x) {
-        std::vector<color>& column = data[x];
-        for (std::size_t y = 0; y < column.size(); ++y) {
-            std::uint32_t index = keyIndices[y * w + x];
-            color value = keyColors[index];
-            column[y] = value;
-            if (!keySeen[index]) {
-                keySeen[index] = true;
-                if (listed.insert(value).second) colors.push_back(value);
+    const std::vector<color>& keyColors = keys.colors();
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    constexpr std::size_t kNotSeen = SIZE_MAX;
+    std::vector<std::size_t> firstSeen(keyColors.size(), kNotSeen);  // column-major place of a key's first pixel
+    constexpr std::size_t kBand = 64;
+    for (std::size_t top = 0; top < h; top += kBand) {
+        const std::size_t bottom = std::min(h, top + kBand);
+        for (std::size_t x = 0; x < w; ++x) {
+            std::vector<color>& column = data[x];
+            for (std::size_t y = top; y < bottom; ++y) {
+                const std::uint32_t index = keyIndices[y * w + x];
+                column[y] = keyColors[index];
+                firstSeen[index] = std::min(firstSeen[index], x * h + y);
             }
         }
     }
+
+    // The colour list in column-by-column scan order: the keys in the order
+    // of their first pixel, a value shared by several keys listed once.
+    std::vector<std::uint32_t> usedKeys;
+    for (std::uint32_t index = 0; index < firstSeen.size(); ++index)
+        if (firstSeen[index] != kNotSeen) usedKeys.push_back(index);
+    std::sort(usedKeys.begin(), usedKeys.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return firstSeen[a] < firstSeen[b]; });
+    std::unordered_set<color> listed;
+    for (std::uint32_t index : usedKeys)
+        if (listed.insert(keyColors[index]).second) colors.push_back(keyColors[index]);
 }
 
 void Pixmap::layOver(const Pixmap& picture, int top, int left, color transparent) {
@@ -363,13 +390,18 @@ void Pixmap::write(const char* path) const {
     if (rowBytes > 0) {
         const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes);
         std::vector<unsigned char> block(rowBytes * rowsPerBlock);
-        for (int y = height - 1; ok && y >= 0;) {
-            std::size_t filled = 0;
-            for (std::size_t r = 0; r < rowsPerBlock && y >= 0; ++r, --y)
-                for (int x = 0; x < width; ++x, filled += 4)
-                    putLittleEndian(block.data() + filled,
-                                    data[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 4);
-            ok = writeAll(fd, block.data(), filled);
+        // Each block is filled column by column, so that the columns are
+        // read in order rather than one pixel from each in turn.
+        for (std::size_t blockEnd = static_cast<std::size_t>(height); ok && blockEnd > 0;) {
+            const std::size_t rows = std::min(rowsPerBlock, blockEnd);
+            const std::size_t blockStart = blockEnd - rows;  // the block's top row
+            for (std::size_t x = 0; x < data.size(); ++x) {
+                const std::vector<color>& column = data[x];
+                for (std::size_t y = blockStart; y < blockEnd; ++y)
+                    putLittleEndian(block.data() + (blockEnd - 1 - y) * rowBytes + 4 * x, column[y], 4);
+            }
+            ok = writeAll(fd, block.data(), rows * rowBytes);
+            blockEnd = blockStart;
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -33,6 +34,41 @@ TEST(PixmapRead, FShapeFixture) {
     ASSERT_EQ(picture.data.size(), 5u);
     EXPECT_EQ(rowsOf(picture), kFShapeRows);
     EXPECT_EQ(picture.colors, (std::vector<color>{kRed, kBlue}));
+}
+
+// A stream over a string that cannot seek, as a pipe cannot.
+class OneWayBuffer : public std::streambuf {
+public:
+    explicit OneWayBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
+TEST(PixmapRead, FilesStringsAndStreamsThatCannotSeekReadAlike) {
+    const std::string path = std::string(TESTDATA_DIR) + "/f_shape.xpm";
+    std::ifstream file(path, std::ios::binary);
+    const Pixmap fromFile(file);
+    EXPECT_EQ(rowsOf(fromFile), kFShapeRows);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "\n};\n");
+
+    OneWayBuffer buffer(fixture("f_shape.xpm"));
+    std::istream oneWay(&buffer);
+    const Pixmap fromOneWay(oneWay);
+    EXPECT_EQ(rowsOf(fromOneWay), kFShapeRows);
+    EXPECT_EQ(fromOneWay.colors, (std::vector<color>{kRed, kBlue}));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oneWay), {}), "\n};\n");
+
+    OneWayBuffer huge(fixture("huge_truncated.xpm"));
+    std::istream hugeStream(&huge);
+    try {
+        Pixmap picture(hugeStream);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, kNotCompliant);
+    }
 }
 
 struct Accepted {
@@ -313,7 +349,11 @@ TEST(PixmapRead, AgreesWithThePlainReaderOnRandomInput) {
     int accepted = 0;
     for (int i = 0; i < 20000; ++i) {
         const std::string text = randomXpm(random);
-        std::istringstream fastIn(text), plainIn(text);
+        // Every other input goes through a stream that cannot tell its length.
+        std::istringstream fastString(text), plainIn(text);
+        OneWayBuffer oneWayBuffer(text);
+        std::istream oneWay(&oneWayBuffer);
+        std::istream& fastIn = i % 2 == 0 ? static_cast<std::istream&>(fastString) : oneWay;
         std::string fastOutcome = "(read)", plainOutcome = "(read)";
         Pixmap fast, plain;
         try {
