@@ -395,7 +395,7 @@ void Pixmap::write(const char* path) const {
         for (std::size_t blockEnd = static_cast<std::size_t>(height); ok && blockEnd > 0;) {
             const std::size_t rows = std::min(rowsPerBlock, blockEnd);
             const std::size_t blockStart = blockEnd - rows;  // the block's top row
-            for (std::size_t x = 0; x < data.size(); ++x) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
                 const std::vector<color>& column = data[x];
                 for (std::size_t y = blockStart; y < blockEnd; ++y)
                     putLittleEndian(block.data() + (blockEnd - 1 - y) * rowBytes + 4 * x, column[y], 4);
