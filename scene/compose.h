@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "layout.h"
 #include "pixmap.h"
@@ -28,3 +29,11 @@ Pixmap compose(const Complex& layout);
 // partial picture is left behind; a file that was there before is never
 // removed.
 void writePicture(const Pixmap& canvas, const std::string& path);
+
+// The phases after the sentence input: completes the relations of every
+// instance of `scene`, searches the layout in passes, draws it, asks for the
+// output path on standard input and writes the picture there. Returns the
+// exit status: 0 once written; 1 after a message on standard error when the
+// layout cannot be drawn, the path cannot be written or the input ended
+// before a path was named. Afterwards every entry of `scene` is null.
+int placeDrawAndWrite(std::vector<Object*>& scene);
