@@ -62,6 +62,10 @@ struct CellCase {
     int top;
 };
 
+void PrintTo(const CellCase& c, std::ostream* out) {
+    *out << cellName(c.cell);
+}
+
 class CellTable : public testing::TestWithParam<CellCase> {};
 
 TEST_P(CellTable, DrawsThePictureAtTheCellsCorner) {
@@ -123,6 +127,10 @@ struct UndrawableCase {
     int width;
     int height;
 };
+
+void PrintTo(const UndrawableCase& c, std::ostream* out) {
+    *out << cellName(c.cell);
+}
 
 class UndrawableTable : public testing::TestWithParam<UndrawableCase> {};
 

@@ -50,6 +50,10 @@ struct IsGoodCase {
     bool holds;
 };
 
+void PrintTo(const IsGoodCase& c, std::ostream* out) {
+    *out << relations[c.relation].phrase;
+}
+
 class IsGoodTable : public testing::TestWithParam<IsGoodCase> {};
 
 TEST_P(IsGoodTable, MatchesTheRelationsTest) {
@@ -147,6 +151,10 @@ struct UnfulfilledCase {
     int expected;
 };
 
+void PrintTo(const UnfulfilledCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class UnfulfilledTable : public testing::TestWithParam<UnfulfilledCase> {};
 
 // Object 0 is tried; object 1 stands at (3, 2, 2), object 2 at (0, 0, 0),
@@ -212,6 +220,10 @@ struct ResortCase {
     std::vector<int> order;  // the order in which the instances are normalised
     Lists expected;
 };
+
+void PrintTo(const ResortCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ResortTable : public testing::TestWithParam<ResortCase> {};
 

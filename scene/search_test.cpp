@@ -67,6 +67,10 @@ struct PlacementCase {
     int passes;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PlacementTable : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlacementTable, FindsTheFirstLayoutOfSmallestCost) {
