@@ -5,8 +5,10 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -89,7 +91,7 @@ class WorkDir {
     std::set<std::string> written() const {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-            std::string name = fs::relative(entry.path(), path_).string();
+            std::string name = entry.path().lexically_relative(path_).string();
             if (name.rfind("bilder", 0) != 0 && name.rfind("gross", 0) != 0) names.insert(name);
         }
         return names;
@@ -232,5 +234,48 @@ INSTANTIATE_TEST_SUITE_P(
                          "",
                          {}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The shipped examples run from a directory that holds the shipped pictures,
+// and draw what the pictures beside them in docs/ show.
+TEST(Examples, DrawTheShippedPictures) {
+    for (const std::string name : {"szene", "widerspruch"}) {
+        SCOPED_TRACE(name);
+        WorkDir dir;
+        fs::remove_all(dir.path() + "/bilder");
+        fs::create_directory_symlink(fs::path(REPOSITORY_ROOT) / "bilder", dir.path() + "/bilder");
+        std::ifstream example(fs::path(REPOSITORY_ROOT) / "beispiele" / (name + ".txt"));
+        const std::string input{std::istreambuf_iterator<char>(example),
+                                std::istreambuf_iterator<char>()};
+
+        const RunResult result = runProgram(VURO_PATH, input, dir.path());
+
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.ends_with("vuro> .\nSchreiben nach: Geschrieben!\n"));
+        ASSERT_EQ(dir.written(), std::set<std::string>{name + ".bmp"});
+        const std::string bmp = dir.read(name + ".bmp");
+        ASSERT_EQ(bmp.size(), 54u + 480000u);
+
+        if (std::system("command -v convert >/dev/null 2>&1") != 0) {
+            std::cout << "ImageMagick's convert is missing; the docs picture is not compared.\n";
+            continue;
+        }
+        const std::string png = (fs::path(REPOSITORY_ROOT) / "docs" / (name + ".png")).string();
+        ASSERT_EQ(std::system(
+                      ("convert '" + png + "' -depth 8 rgb:'" + dir.path() + "/docs.rgb'").c_str()),
+                  0);
+        const std::string rgb = dir.read("docs.rgb");
+        ASSERT_EQ(rgb.size(), 3u * 400u * 300u);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const std::size_t inBmp = 54 + 4 * static_cast<std::size_t>((299 - y) * 400 + x);
+                const std::size_t inRgb = 3 * static_cast<std::size_t>(y * 400 + x);
+                // BMP pixels are blue, green, red; the raw dump is red, green, blue.
+                ASSERT_TRUE(bmp[inBmp] == rgb[inRgb + 2] && bmp[inBmp + 1] == rgb[inRgb + 1] &&
+                            bmp[inBmp + 2] == rgb[inRgb])
+                    << "pixel " << x << "," << y;
+            }
+    }
+}
 
 }  // namespace
