@@ -473,9 +473,14 @@ private:
         int leftOut = 0;             // fewest violations of the relations outside the tree
     };
 
-    const Forest& forest(int level) {
-        if (forests_.size() < static_cast<std::size_t>(count_ + 1)) forests_.resize(count_ + 1);
-        Forest& f = forests_[level];
+    // Several forests per level, walked from different objects: they leave
+    // out different relations.
+    static constexpr int forestKinds = 4;
+
+    const Forest& forest(int level, int kind) {
+        if (forests_.size() < static_cast<std::size_t>(forestKinds * (count_ + 1)))
+            forests_.resize(forestKinds * (count_ + 1));
+        Forest& f = forests_[forestKinds * level + kind];
         if (!f.order.empty() || level == count_) return f;
         const Tables& t = tables();
         std::vector<int> reachedBy(count_, -2);  // index into order of the parent, -1 for a root
@@ -487,7 +492,11 @@ private:
                     around[link.other].push_back({k, link.mask});
                 }
         std::vector<std::pair<int, int>> treeEdges;
-        for (int start = level; start < count_; ++start) {
+        if (kind % 2 == 1)
+            for (auto& links : around) std::reverse(links.begin(), links.end());
+        const int unplaced = count_ - level;
+        for (int n = 0; n < unplaced; ++n) {
+            const int start = level + (n + kind * unplaced / forestKinds) % unplaced;
             if (reachedBy[start] != -2) continue;
             reachedBy[start] = -1;
             const std::size_t first = f.order.size();
@@ -545,8 +554,8 @@ private:
     // tree relation is paid between two distinct cells; every relation
     // outside the forest pays its fewest violations on its own. Every layout
     // of the unplaced objects is such a placement, so none costs less.
-    int forestBound(int level) {
-        const Forest& f = forest(level);
+    int forestBound(int level, int kind) {
+        const Forest& f = forest(level, kind);
         const int size = static_cast<int>(f.order.size());
         values_.resize(size);
         for (int i = 0; i < size; ++i) {
@@ -597,8 +606,10 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = suffixBound(level) + crossBound(level);
         if (cost + floor > allowance) return Outcome::failed;
-        floor = forestBound(level);
-        if (cost + floor > allowance) return Outcome::failed;
+        for (int kind = 0; kind < forestKinds; ++kind) {
+            floor = forestBound(level, kind);
+            if (cost + floor > allowance) return Outcome::failed;
+        }
         const int best = smallestCount(level);
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {

@@ -242,11 +242,18 @@ void compareOnRandomScenes(unsigned seed, int count) {
     }
 }
 
-// Four parts, so that the test runner can run them side by side.
-TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesA) { compareOnRandomScenes(1, 500); }
-TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesB) { compareOnRandomScenes(2, 500); }
-TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesC) { compareOnRandomScenes(3, 500); }
-TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesD) { compareOnRandomScenes(4, 500); }
+// Four parts of 500 scenes, so that the test runner can run them side by
+// side. The unoptimised sanitizer build runs about a hundred times slower
+// and checks 25 scenes per part.
+#ifdef SANITIZED_BUILD
+constexpr int scenesPerPart = 25;
+#else
+constexpr int scenesPerPart = 500;
+#endif
+TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesA) { compareOnRandomScenes(1, scenesPerPart); }
+TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesB) { compareOnRandomScenes(2, scenesPerPart); }
+TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesC) { compareOnRandomScenes(3, scenesPerPart); }
+TEST(PlaceScene, AgreesWithPlainSearchOnRandomScenesD) { compareOnRandomScenes(4, scenesPerPart); }
 
 TEST(PlaceScene, OutOfBudgetTakesTheFrontCandidatePath) {
     // o#0 first takes (5, 4, 4); o#1 then finds no cell right of it, counts

@@ -105,6 +105,10 @@ std::string frontPathLines(const std::vector<Object*>& scene) {
 }
 
 TEST(VuroLayout, OutOfBudgetDrawsTheFrontCandidatePathWithAWarning) {
+#ifdef SANITIZED_BUILD
+    GTEST_SKIP() << "spending the whole budget takes minutes in the unoptimised sanitizer build; "
+                    "PlaceScene.OutOfBudgetTakesTheFrontCandidatePath covers running out there";
+#endif
     // 40 houses, each related to one or two earlier ones at random: far more
     // work than the budget allows.
     static const char* const phrases[] = {"links von", "rechts von", "neben", "vor", "hinter", "xber", "unter"};
