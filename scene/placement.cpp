@@ -23,6 +23,9 @@ const char* const placementBudgetWarning =
 // This search walks the same tree in the same order, but cuts a node when its
 // cost so far plus a lower bound on the cost still to come exceeds A: such a
 // subtree holds no path within A, so the first accepted path stays the same.
+// The bounds (suffixBound, crossBound, forestBound) each bound the relations
+// that any layout of the unplaced objects violates, which is what every path
+// below the node pays; each says why where it is computed.
 // Passes are skipped when they are known to fail: the next allowance tried is
 // the smallest cost + bound among the cut nodes (every path of the failed
 // pass runs through a cut node, so no path costs less), and never more than
@@ -314,7 +317,6 @@ public:
         earlier_.resize(count_);
         later_.resize(count_);
         firstEarlier_.assign(count_, count_);
-        lastLater_.assign(count_, -1);
         for (int k = 0; k < count_; ++k) {
             // Only the later object's lists count, and each reference once
             // per relation; references to itself always hold.
@@ -329,7 +331,6 @@ public:
             for (auto [j, mask] : masks) {
                 earlier_[k].push_back({j, mask});
                 later_[j].push_back({k, mask});
-                lastLater_[j] = k;
                 firstEarlier_[k] = std::min(firstEarlier_[k], j);
             }
         }
@@ -353,7 +354,7 @@ public:
         }
         result.provenCost = allowance;
         if (outcome == Outcome::found) {
-            result.layout = layoutOf(cell_, allowance);
+            result.layout = layoutOf(cell_, foundCost_);
             result.passes = allowance + 1;
         } else {
             result.layout = layoutOf(frontCells_, frontCost);
@@ -602,7 +603,10 @@ private:
     // path below the node adds.
     Outcome descend(int level, int cost, int allowance, int& floor) {
         if (++steps_ > budget_) return Outcome::exhausted;
-        if (level == count_) return Outcome::found;
+        if (level == count_) {
+            foundCost_ = cost;
+            return Outcome::found;
+        }
         // The cheaper bound first; the wider one only where it is needed.
         floor = suffixBound(level) + crossBound(level);
         if (cost + floor > allowance) return Outcome::failed;
@@ -643,12 +647,12 @@ private:
     std::vector<std::vector<Link>> earlier_;  // per object: relations toward earlier objects
     std::vector<std::vector<Link>> later_;    // per object: later objects related to it
     std::vector<int> firstEarlier_;           // per object: its first related earlier object, or count_
-    std::vector<int> lastLater_;              // per object: its last related later object, or -1
 
     std::vector<std::array<int, cellCount>> counts_;  // per object and cell: violations toward placed objects
     std::array<int, cellCount> owner_;
     std::vector<int> cell_;
     std::vector<int> frontCells_;
+    int foundCost_ = 0;
 
     std::vector<int> suffixBound_;
     std::map<std::vector<int>, int> componentBounds_;
