@@ -9,7 +9,7 @@
 #include <ostream>
 
 const char* const placementBudgetWarning =
-    "Warnung: Die Suche hat ihr Arbeitslimit erreicht. Gezeichnet wird die erste vollst\xE4"
+    "Warnung: Die Suche hat ihr Arbeitslimit erreicht. Verwendet wird die erste vollst\xE4"
     "ndige Anordnung, nicht unbedingt die beste.\n";
 
 // How the search works.

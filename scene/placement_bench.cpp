@@ -87,7 +87,7 @@ const std::vector<Family> families = {
          s.say("c#1", links, "a#1");
      },
      1},
-    {"chain links von", {6, 10, 12, 13, 16, 20, 30}, 12,
+    {"chain links von", {6, 10, 12, 13, 16, 20, 30}, 13,
      [](SceneBuilder& s, int size, int) {
          for (int i = 1; i < size; ++i) s.say(numbered("glied", i), links, numbered("glied", i + 1));
      },
@@ -98,7 +98,7 @@ const std::vector<Family> families = {
          for (int i = 1; i <= size; ++i) s.say(numbered("ding", i), neben, numbered("ding", i));
      },
      1},
-    {"neben one centre", {4, 8, 9, 12, 20, 30}, 8,
+    {"neben one centre", {4, 8, 9, 12, 20, 30}, 9,
      [](SceneBuilder& s, int size, int) {
          for (int i = 1; i <= size; ++i) s.say(numbered("kind", i), neben, "mitte#1");
      },
