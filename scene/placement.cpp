@@ -170,12 +170,15 @@ public:
         return std::max(tree, exactMinimum(tree));
     }
 
+    // Search nodes that value() spent.
+    int work() const { return nodes_; }
+
 private:
     struct Edge {
         int earlier, later, mask;
     };
-    static constexpr int exactSize = 6;
-    static constexpr int exactNodeLimit = 3000;
+    static constexpr int exactSize = 10;
+    static constexpr int exactNodeLimit = 20000;
 
     // Order of the members along a breadth-first walk, with the edge that
     // reached each one (-1 for the first).
@@ -430,8 +433,11 @@ private:
         for (auto& [representative, members] : groups) {
             if (members.size() < 2) continue;
             auto known = componentBounds_.find(members);
-            if (known == componentBounds_.end())
-                known = componentBounds_.emplace(members, ComponentBound(members, earlier_).value()).first;
+            if (known == componentBounds_.end()) {
+                ComponentBound bound(members, earlier_);
+                known = componentBounds_.emplace(members, bound.value()).first;
+                steps_ += bound.work();
+            }
             total += known->second;
         }
         return suffixBound_[level] = total;
