@@ -13,8 +13,7 @@ shift
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=()
-  for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
+  mapfile -t targets < <(sed -n 's/^add_fuzzer(fuzz_\([a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt)
 fi
 
 dir=build-fuzz
