@@ -41,7 +41,9 @@ public:
     // "nothing", a white 50 x 50 picture, no relations.
     Object();
     Object(std::string name, Pixmap image);
-    // A copy takes the name and picture but starts without relations.
+    // A copy takes the name and picture but starts without relations. There
+    // is no move constructor, so a moved-to object starts without them too:
+    // keep objects that carry relations where they never move.
     Object(const Object& other);
     // Assignment copies the relations too (the pointers, not what they point to).
     Object& operator=(const Object& other) = default;

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fileQuestion = "Labyrinth-Quelldatei: ";
+const std::string startQuestions = "Startkoordinaten:\n\tx: \ty: ";
+const std::string cheeseQuestions = "K\xE4sekoordinaten:\n\tx: \ty: ";
+const std::string allQuestions = fileQuestion + startQuestions + cheeseQuestions;
+const std::string heading = "Die Maus verh\xE4lt sich wie folgt:\n";
+const std::string northLine = "Ein Schritt nach Norden\n";
+const std::string southLine =
+    "Ein Schritt nach S\xFC"
+    "den\n";
+const std::string westLine = "Ein Schritt nach Westen\n";
+const std::string unknownLine = "Die Maus kann ihre Startstelle nicht bestimmen\n";
+
+std::string repeat(const std::string& line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line;
+    return text;
+}
+
+RunResult runInMazes(const std::string& input) {
+    return runProgram(LABYRINTH_PATH, input, MAZES_DIR);
+}
+
+void expectReport(const RunResult& result, const std::string& report) {
+    EXPECT_EQ(result.out, allQuestions + heading + report);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+const std::string twoNorthThenEat =
+    northLine + northLine + "Die Starstelle der Maus war [8,8]\nDie Maus frisst\n";
+
+TEST(LabyrinthProgram, AnswersOnSeparateLines) {
+    expectReport(runProgram(LABYRINTH_PATH, std::string(MAZES_DIR) + "/field.txt\n8\n8\n8\n10\n"),
+                 twoNorthThenEat);
+}
+
+TEST(LabyrinthProgram, AnswersOnOneLine) {
+    expectReport(runInMazes("field.txt 8 8 8 10\n"), twoNorthThenEat);
+    expectReport(runInMazes("  field.txt\t+8 08 8 10"), twoNorthThenEat);
+}
+
+TEST(LabyrinthProgram, UniqueStartCellNeedsNoStep) {
+    expectReport(runInMazes("field.txt 1 1 8 10\n"), "Die Starstelle der Maus war [1,1]\n");
+}
+
+// The walk of the sample command: through two doorways to the north, into
+// the north-west room, and down to the cheese.
+TEST(LabyrinthProgram, NineRooms) {
+    expectReport(runInMazes("rooms.txt 3 3 2 13\n"),
+                 repeat(northLine, 12) + westLine + southLine + southLine +
+                     "Die Starstelle der Maus war [3,3]\nDie Maus frisst\n");
+}
+
+// Up a dead-end corridor whose twin lies further east: the mouse would go
+// back and forth at its end for ever.
+TEST(LabyrinthProgram, WalkThatCannotEnd) {
+    expectReport(runInMazes("twins.txt 5 2 1 1\n"),
+                 repeat(northLine, 5) + southLine + northLine + unknownLine);
+}
+
+TEST(LabyrinthProgram, WalledInAmongLookAlikes) {
+    expectReport(runInMazes("twins.txt 2 8 1 1\n"), unknownLine);
+}
+
+// A sloppy drawing: line ends with carriage returns, a border with gaps, lines
+// cut short, the last lines missing. It means the open field.
+TEST(LabyrinthProgram, SloppyDrawingStillWalks) {
+    std::string dir = (fs::temp_directory_path() / "labyrinth_program_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    {
+        std::ofstream file(dir + "/skizze.txt", std::ios::binary);
+        file << "#####  ######\r\n";
+        for (int line = 1; line < 25; ++line) file << "#" << std::string(29, ' ') << "\r\n";
+    }
+    const RunResult result = runProgram(LABYRINTH_PATH, "skizze.txt 8 8 8 10\n", dir);
+    fs::remove_all(dir);
+    expectReport(result, twoNorthThenEat);
+}
+
+struct BadInput {
+    const char* name;
+    std::string input;
+    std::string questionsAsked;
+    std::string message;
+};
+void PrintTo(const BadInput& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
+class LabyrinthProgramRefuses : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(LabyrinthProgramRefuses, WithMessageAndNoReport) {
+    const RunResult result = runInMazes(GetParam().input);
+    EXPECT_EQ(result.out, GetParam().questionsAsked);
+    EXPECT_EQ(result.err, GetParam().message + "\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LabyrinthProgramRefuses,
+    ::testing::Values(
+        BadInput{"NoInput", "", fileQuestion,
+                 "Fehler: Die Eingabe endet, bevor die Labyrinth-Quelldatei angegeben ist."},
+        BadInput{"EndsAfterFile", "field.txt\n", fileQuestion + "Startkoordinaten:\n\tx: ",
+                 "Fehler: Die Eingabe endet, bevor die Startkoordinate x angegeben ist."},
+        BadInput{"EndsBeforeLast", "field.txt 8 8 8 \n", allQuestions,
+                 "Fehler: Die Eingabe endet, bevor die K\xE4sekoordinate y angegeben ist."},
+        BadInput{"Word", "field.txt acht 8 8 8\n", fileQuestion + "Startkoordinaten:\n\tx: ",
+                 "Fehler: Die Startkoordinate x \"acht\" ist keine ganze Zahl."},
+        BadInput{"NumberWithTail", "field.txt 8 12abc 8 8\n", fileQuestion + startQuestions,
+                 "Fehler: Die Startkoordinate y \"12abc\" ist keine ganze Zahl."},
+        BadInput{"Fraction", "field.txt 8 8 8.5 8\n",
+                 fileQuestion + startQuestions + "K\xE4sekoordinaten:\n\tx: ",
+                 "Fehler: Die K\xE4sekoordinate x \"8.5\" ist keine ganze Zahl."},
+        BadInput{"Zero", "field.txt 0 8 8 8\n", fileQuestion + "Startkoordinaten:\n\tx: ",
+                 "Fehler: Die Startkoordinate x \"0\" liegt nicht zwischen 1 und 15."},
+        BadInput{"Sixteen", "field.txt 8 8 16 8\n",
+                 fileQuestion + startQuestions + "K\xE4sekoordinaten:\n\tx: ",
+                 "Fehler: Die K\xE4sekoordinate x \"16\" liegt nicht zwischen 1 und 15."},
+        BadInput{"Negative", "field.txt 8 8 8 -3\n", allQuestions,
+                 "Fehler: Die K\xE4sekoordinate y \"-3\" liegt nicht zwischen 1 und 15."},
+        BadInput{"Huge", "field.txt 8 99999999999 8 8\n", fileQuestion + startQuestions,
+                 "Fehler: Die Startkoordinate y \"99999999999\" liegt nicht zwischen 1 und 15."},
+        BadInput{"MissingFile", "fehlt.txt 8 8 8 8\n", allQuestions,
+                 "Fehler: Die Labyrinth-Quelldatei \"fehlt.txt\" kann nicht ge\xF6"
+                 "ffnet werden."},
+        BadInput{"Directory", ". 8 8 8 8\n", allQuestions,
+                 "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "relations.h"
+
+// The longest sentence line that is handed to the interpreter.
+inline constexpr std::size_t maxLineLength = 1023;
+
+// Loading phase: greets, asks for the picture directory on standard input
+// ("default" stands for "bilder/"), loads the library and discards the one
+// character after the directory word. False, after a message on standard
+// error, when the input ended before a directory was named.
+bool loadLibrary(std::vector<Object>& library);
+
+// Sentence phase: prompts for one line at a time and hands it to the
+// interpreter with a fresh copy of `library`, until a line that is exactly
+// ";". A line longer than maxLineLength is refused as a whole. False, after a
+// message on standard error, when the input ended before the ";" line.
+bool readSentences(const std::vector<Object>& library, std::map<std::string, Object*>& names,
+                   std::vector<Object*>& scene, std::deque<Object>& instances);
+
+// Runs `dialogue` and returns its exit status. An exception that leaves it
+// ends the run with a message on standard error and the status 1.
+int runGuarded(const std::function<int()>& dialogue);

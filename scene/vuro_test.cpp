@@ -1,0 +1,130 @@
+// Runs the built vuro program through its dialogue up to the ";" line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A working directory holding bilder/haus.xpm, removed at the end of the test.
+class WorkDir {
+public:
+    WorkDir() {
+        std::string pattern = (fs::temp_directory_path() / "vuro_test.XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+        fs::create_directory(path_ + "/bilder");
+        std::ofstream(path_ + "/bilder/haus.xpm") << "\"2 2 2 1\" \"  c None\" \". c #804020\" \". \" \" .\"";
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(path_)) names.insert(entry.path().string());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+const std::string opening =
+    "INITIALISIERE...\n"
+    "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
+const std::string loadedHaus =
+    "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"haus\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
+const std::string prompt = "vuro> ";
+const std::string incomplete = "Dieser Satz ist nicht vollst\xE4ndig. Ignoriert.\n";
+const std::string endedEarly = "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
+const std::string tooLong = "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
+
+std::string prompts(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += prompt;
+    return text;
+}
+
+struct Case {
+    const char* what;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+const Case cases[] = {
+    {"accepted sentence prints nothing", "default\nHaus#1 steht links von haus#2.\n;\n",
+     opening + loadedHaus + prompts(2), "", 0},
+    {"no sentence at all", "default\n;\n", opening + loadedHaus + prompt, "", 0},
+    {"rest of the directory line is the first sentence", "default haus#1 neben haus#2\n;\n",
+     opening + loadedHaus + prompts(2), "", 0},
+    {"white space before the directory word", "\n\n  default\n;\n", opening + loadedHaus + prompt, "", 0},
+    {"only an exact ; ends the input", "default\n ;\n; \n;;\n;\r\n;\n", opening + loadedHaus + prompts(5),
+     incomplete + incomplete + incomplete + incomplete, 0},
+    {"last line without line end", "default\n;", opening + loadedHaus + prompt, "", 0},
+    {"rejected sentence goes on", "default\nhaus#1 neben\nhaus#1 neben haus#2\n;\n",
+     opening + loadedHaus + prompts(3), incomplete, 0},
+    {"line of 1023 characters is a sentence", "default\nhaus#1 neben haus#2" + std::string(1004, ' ') + "\n;\n",
+     opening + loadedHaus + prompts(2), "", 0},
+    {"line of 1024 characters is refused whole",
+     "default\nhaus#1 neben haus#2" + std::string(1004, ' ') + "x\n;\n", opening + loadedHaus + prompts(2),
+     tooLong, 0},
+    {"refused long line is not split", "default\n" + std::string(3000, 'a') + " neben haus#1 haus#2\n;\n",
+     opening + loadedHaus + prompts(2), tooLong, 0},
+    {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + loadedHaus + prompts(2), endedEarly, 1},
+    {"input ends right after the directory word", "default", opening + loadedHaus + prompt, endedEarly, 1},
+    {"input ends before the directory", " \n", opening,
+     "Die Eingabe endete, bevor ein Verzeichnis genannt wurde.\n", 1},
+};
+
+TEST(Vuro, DialogueUpToTheEndLine) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        const std::set<std::string> before = dir.entries();
+        const RunResult result = runProgram(VURO_PATH, c.input, dir.path());
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(dir.entries(), before);
+    }
+}
+
+TEST(Vuro, DirectoryAnswersOtherThanDefaultAreUsedAsTyped) {
+    WorkDir dir;
+    const std::string missing = "\tVerzeichnis \"" + dir.path() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"bilder", opening + loadedHaus + prompt},
+        {"./bilder/", opening + loadedHaus + prompt},
+        {dir.path() + "/bilder", opening + loadedHaus + prompt},
+        {"Default", opening + "Lade Objekte...\n0 Objekte geladen.\nFERTIG.\n" + prompt},
+        {"default/", opening + "Lade Objekte...\n0 Objekte geladen.\nFERTIG.\n" + prompt},
+    };
+    for (const auto& [answer, out] : cases) {
+        SCOPED_TRACE(answer);
+        const RunResult result = runProgram(VURO_PATH, answer + "\n;\n", dir.path());
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(result.status, 0);
+    }
+    const RunResult result = runProgram(VURO_PATH, "Default\nhaus#1 neben haus#2\n;\n", dir.path());
+    EXPECT_EQ(result.err, missing + "Default/\" kann nicht gelesen werden (existiert nicht).\n" + incomplete);
+}
+
+TEST(Vuro, ShippedLibraryLoadsFromTheRepositoryRoot) {
+    const RunResult result = runProgram(VURO_PATH, "default\nhaus#1 links von baum#1\n;\n", REPOSITORY_ROOT);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\tObjekt \"haus\" geladen.\n"), std::string::npos);
+    EXPECT_TRUE(result.out.ends_with("FERTIG.\nvuro> vuro> "));
+}
+
+}  // namespace

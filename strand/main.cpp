@@ -1,0 +1,64 @@
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rna.h"
+
+namespace {
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The first word of standard input: white space skipped, the word ended by
+// white space or the end of the input. Reads in large blocks and stops
+// reading once the word has ended; an input without a word gives "".
+// Empty when standard input cannot be read.
+std::optional<std::string> readFirstWord() {
+    std::vector<char> block(1 << 20);
+    std::string word;
+    bool started = false;
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
+        if (got == 0) {
+            if (std::ferror(stdin)) return std::nullopt;
+            return word;
+        }
+        const char* at = block.data();
+        const char* end = at + got;
+        if (!started) {
+            while (at != end && isWhiteSpace(*at)) ++at;
+            started = at != end;
+        }
+        const char* wordEnd = at;
+        while (wordEnd != end && !isWhiteSpace(*wordEnd)) ++wordEnd;
+        word.append(at, wordEnd);
+        if (wordEnd != end) return word;
+    }
+}
+
+}  // namespace
+
+int main() {
+    std::cout << "Schlange:\n" << std::flush;
+    try {
+        const std::optional<std::string> strand = readFirstWord();
+        if (!strand) {
+            std::cerr << "Die Schlange konnte nicht gelesen werden.\n";
+            return 1;
+        }
+        if (!complementOf(*strand)) {
+            std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht "
+                         "enthalten darf.\n";
+            return 1;
+        }
+        std::cout << formatStem(findStem(*strand)) << std::flush;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "rna.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string prompt = "Schlange:\n";
+const std::string forbidden =
+    "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht enthalten darf.\n";
+
+struct ProgramCase {
+    std::string name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+const ProgramCase programCases[] = {
+    {"Stem", "GGGAAACCC\n", prompt + "(1-3,9-7)\n", "", 0},
+    {"LaterOfEqualStems", "GCAAAGCGCAAAGC", prompt + "(8-9,14-13)\n", "", 0},
+    // Only the first word is read, after any white space.
+    {"FirstWordOnly", "GGGAAACCC AAAA\n", prompt + "(1-3,9-7)\n", "", 0},
+    {"WhiteSpaceFirst", " \t\r\n\v\fGGGAAACCC\tgarbage\n", prompt + "(1-3,9-7)\n", "", 0},
+    {"EmptyInput", "", prompt + "(1-1,1-1)\n", "", 0},
+    {"OnlyWhiteSpace", "  \n\n", prompt + "(1-1,1-1)\n", "", 0},
+    {"TooShort", "GAC\n", prompt + "(1-1,1-1)\n", "", 0},
+    {"LowerCase", "gggaaaccc\n", prompt, forbidden, 1},
+    {"LetterT", "ACGT\n", prompt, forbidden, 1},
+    {"Latin1Letter",
+     "GGGAAAC\xE4"
+     "CC\n",
+     prompt, forbidden, 1},
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramRuns : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramRuns, PrintsPromptAndResultOrError) {
+    const ProgramCase& c = GetParam();
+    const RunResult run = runProgram(RNA_PATH, c.input);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ProgramRuns, testing::ValuesIn(programCases),
+                         [](const testing::TestParamInfo<ProgramCase>& info) {
+                             return info.param.name;
+                         });
+
+// White space over more than one block of input, then a word that spans a
+// block boundary, followed by a forbidden character that must not be read.
+TEST(ProgramRuns, ReadsAWordAcrossBlocks) {
+    std::mt19937 random(7);
+    std::string strand(200'000, 'A');
+    for (char& base : strand) base = "ACGU"[random() % 4];
+    std::string space(2'000'000, ' ');
+    for (std::size_t i = 0; i < space.size(); i += 81) space[i] = '\n';
+    const RunResult run = runProgram(RNA_PATH, space + strand + "\nT\n");
+    EXPECT_EQ(run.out, prompt + formatStem(findStem(strand)));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+// Unreadable standard input (a directory) is reported, not taken for an
+// empty strand.
+TEST(ProgramRuns, ReportsUnreadableInput) {
+    const RunResult run = runProgram("/bin/sh", "", "", {"-c", "exec \"$0\" < /", RNA_PATH});
+    EXPECT_EQ(run.out, prompt);
+    EXPECT_EQ(run.err, "Die Schlange konnte nicht gelesen werden.\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A strand too long for the memory at hand ends with a message, not a crash.
+// The address sanitizer needs more address space than the limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+#define RNA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RNA_ADDRESS_SANITIZER 1
+#endif
+#endif
+TEST(ProgramRuns, ReportsAStrandTooLongForTheMemory) {
+#ifdef RNA_ADDRESS_SANITIZER
+    GTEST_SKIP() << "a memory limit cannot be set under the address sanitizer";
+#endif
+    const RunResult run = runProgram("/bin/sh", std::string(10'000'000, 'G') + "\n", "",
+                                     {"-c", "ulimit -v 100000 && exec \"$0\"", RNA_PATH});
+    EXPECT_EQ(run.out, prompt);
+    EXPECT_EQ(run.err, "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
