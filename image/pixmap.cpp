@@ -10,6 +10,7 @@
 #include <climits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -19,7 +20,8 @@ const std::string kTooFewColors = "Too few colors! Error in pixmap#Pixmap::Pixma
 const std::string kTooFewChars = "Too few chars per pixel! Error in pixmap#Pixmap::Pixmap(string);";
 const std::string kUndefinedColors =
     "Pixmap definition contains undefined colors. Error in pixmap#Pixmap::Pixmap(string);";
-const std::string kNegativeSize = "Negative size!#Pixmap::createData(int, int);";
+const std::string kNegativeSizeCreate = "Negative size!#Pixmap::createData(int, int);";
+const std::string kNegativeSizeFill = "Negative size!#Pixmap::Pixmap(int, int, color);";
 const std::string kDoesNotFit = "Doesn't fit!#Pixmap::layOver(Pixmap&,int, int,color);";
 const std::string kCouldNotWrite = "Could not write file!";
 
@@ -33,11 +35,29 @@ public:
     explicit ByteSource(std::istream& in) : in_(in), buffer_(in.rdbuf()) {
         if (!in.good() || buffer_ == nullptr) ended_ = true;
     }
+    // Leaves the stream failed once its end has been met, as reading it
+    // character by character would. A stream set to throw on failure must not
+    // turn that into a second exception here; the reader's own message is
+    // what the caller gets.
     ~ByteSource() {
-        if (ended_) in_.setstate(std::ios::eofbit | std::ios::failbit);
+        if (!ended_) return;
+        try {
+            in_.setstate(std::ios::eofbit | std::ios::failbit);
+        } catch (...) {
+        }
     }
 
     bool ended() const { return ended_; }
+
+    // The number of bytes left, when the stream can tell (a file or a
+    // string can, a pipe cannot); -1 otherwise.
+    std::streamoff remaining() {
+        const std::streampos here = buffer_->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (here == std::streampos(-1)) return -1;
+        const std::streampos end = buffer_->pubseekoff(0, std::ios::end, std::ios::in);
+        buffer_->pubseekpos(here, std::ios::in);
+        return end == std::streampos(-1) ? -1 : end - here;
+    }
 
     // The next byte, or EOF once the input has ended.
     int get() {
@@ -91,11 +111,24 @@ public:
         return true;
     }
 
-    // A hexadecimal colour of one to eight digits; false otherwise.
+    // A colour in hexadecimal as formatted input reads an unsigned number:
+    // leading white space, a "+" and a "0x" prefix are taken. Refused (false):
+    // no digit, a "-" (which would wrap the value round) and more than eight
+    // digits (more than 32 bits).
     bool readHexColor(color& value) {
         skipSpace();
-        value = 0;
+        if (peek() == '-') return false;
+        if (peek() == '+') get();
         int digits = 0;
+        if (peek() == '0') {
+            get();
+            ++digits;
+            if (peek() == 'x' || peek() == 'X') {
+                get();
+                digits = 0;
+            }
+        }
+        value = 0;
         for (int c = peek(); std::isxdigit(c); c = peek()) {
             get();
             if (++digits > 8) return false;
@@ -190,6 +223,7 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
 Pixmap::Pixmap() = default;
 
 Pixmap::Pixmap(int height, int width, color fill) {
+    if (width < 0 || height < 0) throw kNegativeSizeFill;
     createData(width, height);
     this->width = width;
     this->height = height;
@@ -198,7 +232,7 @@ Pixmap::Pixmap(int height, int width, color fill) {
 }
 
 void Pixmap::createData(int width, int height) {
-    if (width < 0 || height < 0) throw kNegativeSize;
+    if (width < 0 || height < 0) throw kNegativeSizeCreate;
     data.resize(static_cast<std::size_t>(width));
     for (auto& column : data) column.resize(static_cast<std::size_t>(height), 0);
 }
@@ -227,6 +261,11 @@ Pixmap::Pixmap(std::istream& in) {
                 width = w;
                 height = h;
                 keys = KeyTable(charsPerPixel);
+                // Room for every pixel at once, but never for more pixels
+                // than the rest of the input could hold.
+                if (const std::streamoff left = source.remaining(); left > 0)
+                    keyIndices.reserve(std::min(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                                                static_cast<std::size_t>(left / charsPerPixel)));
                 source.skipPastQuote();
                 section = Section::colors;
                 row = 0;
@@ -270,26 +309,37 @@ Pixmap::Pixmap(std::istream& in) {
     }
     if (section != Section::done) throw kNotCompliant;
 
-    // The colour list in column-by-column scan order; each key is looked at
-    // once, and a value shared by several keys is listed once.
-    const std::vector<color>& keyColors = keys.colors();
-    std::vector<bool> keySeen(keyColors.size(), false);
+    // The pixels arrived row by row and are stored column by column. Going
+    // through a band of rows at a time keeps both walks within a few memory
+    // pages, which matters for large pictures.
     createData(width, height);
-    const std::size_t w = static_cast<std::size_t>(width);
-    for (std::size_t x = 0; x < w; ++x) {
-        std::vector<color>& column = data[x];
-        for (std::size_t y = 0; y < column.size(); ++y) {
-            std::uint32_t index = keyIndices[y * w + x];
-            color value = keyColors[index];
-            column[y] = value;
-            if (!keySeen[index]) {
-                keySeen[index] = true;
-                bool listed = false;
-                for (color c : colors) listed = listed || c == value;
-                if (!listed) colors.push_back(value);
+    const std::vector<color>& keyColors = keys.colors();
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    constexpr std::size_t kNotSeen = SIZE_MAX;
+    std::vector<std::size_t> firstSeen(keyColors.size(), kNotSeen);  // column-major place of a key's first pixel
+    constexpr std::size_t kBand = 64;
+    for (std::size_t top = 0; top < h; top += kBand) {
+        const std::size_t bottom = std::min(h, top + kBand);
+        for (std::size_t x = 0; x < w; ++x) {
+            std::vector<color>& column = data[x];
+            for (std::size_t y = top; y < bottom; ++y) {
+                const std::uint32_t index = keyIndices[y * w + x];
+                column[y] = keyColors[index];
+                firstSeen[index] = std::min(firstSeen[index], x * h + y);
             }
         }
     }
+
+    // The colour list in column-by-column scan order: the keys in the order
+    // of their first pixel, a value shared by several keys listed once.
+    std::vector<std::uint32_t> usedKeys;
+    for (std::uint32_t index = 0; index < firstSeen.size(); ++index)
+        if (firstSeen[index] != kNotSeen) usedKeys.push_back(index);
+    std::sort(usedKeys.begin(), usedKeys.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return firstSeen[a] < firstSeen[b]; });
+    std::unordered_set<color> listed;
+    for (std::uint32_t index : usedKeys)
+        if (listed.insert(keyColors[index]).second) colors.push_back(keyColors[index]);
 }
 
 void Pixmap::layOver(const Pixmap& picture, int top, int left, color transparent) {
@@ -309,12 +359,14 @@ void Pixmap::layOver(const Pixmap& picture, int top, int left, color transparent
 }
 
 void Pixmap::write(const char* path) const {
-    const std::uint32_t pixelBytes =
-        4u * static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
+    // The file and pixel data sizes are 32-bit fields.
+    const std::uint64_t pixelBytes = 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (width < 0 || height < 0 || pixelBytes > UINT32_MAX - 54) throw kCouldNotWrite;
+
     unsigned char header[54] = {};
     header[0] = 'B';                                                       // 0: signature
     header[1] = 'M';
-    putLittleEndian(header + 2, 54 + pixelBytes, 4);                       // 2: file size
+    putLittleEndian(header + 2, static_cast<std::uint32_t>(54 + pixelBytes), 4);  // 2: file size
     putLittleEndian(header + 6, 0, 4);                                     // 6: reserved
     putLittleEndian(header + 10, 54, 4);                                   // 10: pixel data offset
     putLittleEndian(header + 14, 40, 4);                                   // 14: info header size
@@ -323,7 +375,7 @@ void Pixmap::write(const char* path) const {
     putLittleEndian(header + 26, 1, 2);                                    // 26: colour planes
     putLittleEndian(header + 28, 32, 2);                                   // 28: bits per pixel
     putLittleEndian(header + 30, 0, 4);                                    // 30: compression
-    putLittleEndian(header + 34, pixelBytes, 4);                           // 34: pixel data size
+    putLittleEndian(header + 34, static_cast<std::uint32_t>(pixelBytes), 4);  // 34: pixel data size
     putLittleEndian(header + 38, 5000, 4);                                 // 38: horizontal res.
     putLittleEndian(header + 42, 5000, 4);                                 // 42: vertical res.
     putLittleEndian(header + 46, static_cast<std::uint32_t>(colors.size()), 4);  // 46: colours used
@@ -335,16 +387,36 @@ void Pixmap::write(const char* path) const {
 
     // Rows go bottom row first, in blocks of whole rows.
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
-    const std::size_t rowsPerBlock = rowBytes == 0 ? 1 : std::max<std::size_t>(1, (1 << 20) / rowBytes);
-    std::vector<unsigned char> block(rowBytes * rowsPerBlock);
-    for (int y = height - 1; ok && y >= 0;) {
-        std::size_t filled = 0;
-        for (std::size_t r = 0; r < rowsPerBlock && y >= 0; ++r, --y)
-            for (int x = 0; x < width; ++x, filled += 4)
-                putLittleEndian(block.data() + filled,
-                                data[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)], 4);
-        ok = writeAll(fd, block.data(), filled);
+    if (rowBytes > 0) {
+        const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes);
+        std::vector<unsigned char> block(rowBytes * rowsPerBlock);
+        // Each block is filled column by column, so that the columns are
+        // read in order rather than one pixel from each in turn.
+        for (std::size_t blockEnd = static_cast<std::size_t>(height); ok && blockEnd > 0;) {
+            const std::size_t rows = std::min(rowsPerBlock, blockEnd);
+            const std::size_t blockStart = blockEnd - rows;  // the block's top row
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+                const std::vector<color>& column = data[x];
+                for (std::size_t y = blockStart; y < blockEnd; ++y)
+                    putLittleEndian(block.data() + (blockEnd - 1 - y) * rowBytes + 4 * x, column[y], 4);
+            }
+            ok = writeAll(fd, block.data(), rows * rowBytes);
+            blockEnd = blockStart;
+        }
     }
+
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     if (::close(fd) != 0) ok = false;
-    if (!ok) throw kCouldNotWrite;
+    if (!ok) {
+        // A cut-off picture is of no use and would pass for a result; the
+        // truncation had already dropped any earlier content. Only the
+        // regular file just written is removed, never a device, and never
+        // what the path names if that is no longer the same file.
+        struct stat named {};
+        if (regular && ::lstat(path, &named) == 0 && S_ISREG(named.st_mode) &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlink(path);
+        throw kCouldNotWrite;
+    }
 }

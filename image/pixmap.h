@@ -24,7 +24,10 @@ public:
     // Note the order: rows first. Every pixel is `fill`; colors is {fill}.
     // REQUIRES: height >= 0 and width >= 0, else a message is thrown.
     Pixmap(int height, int width, color fill);
-    // Reads an XPM picture from the current position of `in`.
+    // Reads an XPM picture from the current position of `in`, stopping after
+    // the last pixel string. Memory follows the pixel strings actually read,
+    // never a size that the values string merely claims. On failure the
+    // message is thrown and `in` is left where reading stopped.
     explicit Pixmap(std::istream& in);
 
     // Makes the raster `width` columns of `height` pixels, keeping existing
@@ -34,11 +37,16 @@ public:
 
     // Copies `picture` with its top-left corner at row `top`, column `left`,
     // skipping pixels equal to `transparent`. Throws, drawing nothing, when
-    // the picture does not fit (see the fit test in the implementation).
+    // `top` or `left` is negative, when the picture would reach this raster's
+    // last column (left + picture.width >= width) or run past its last row
+    // (top + picture.height > height). The colour list is left alone.
     void layOver(const Pixmap& picture, int top, int left, color transparent);
 
     // Writes the picture as an uncompressed 32-bit BMP file, creating it with
     // mode rw-rw-r-- (before the umask) or truncating it. Throws
-    // "Could not write file!" when the file cannot be opened or written.
+    // "Could not write file!" when the file cannot be opened or written, or
+    // when the picture is too large for the format's 32-bit size fields (then
+    // nothing is created). A regular file that could only be written in part
+    // is removed.
     void write(const char* path) const;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compose.h"
 #include "dialogue.h"
 
 int main() {
@@ -18,6 +19,6 @@ int main() {
         std::vector<Object*> scene;
         if (!readSentences(library, names, scene, instances)) return 1;
 
-        return 0;
+        return placeDrawAndWrite(scene);
     });
 }

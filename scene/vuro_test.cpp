@@ -61,25 +61,34 @@ struct Case {
     int status;
 };
 
+// A dialogue that reaches the ";" line goes on to the search and writes its
+// picture to the path given after it.
+const std::string toNull = "/dev/null\n";
+const std::string written = ".\nSchreiben nach: Geschrieben!\n";
+
 const Case cases[] = {
-    {"accepted sentence prints nothing", "default\nHaus#1 steht links von haus#2.\n;\n",
-     opening + loadedHaus + prompts(2), "", 0},
-    {"no sentence at all", "default\n;\n", opening + loadedHaus + prompt, "", 0},
-    {"rest of the directory line is the first sentence", "default haus#1 neben haus#2\n;\n",
-     opening + loadedHaus + prompts(2), "", 0},
-    {"white space before the directory word", "\n\n  default\n;\n", opening + loadedHaus + prompt, "", 0},
-    {"only an exact ; ends the input", "default\n ;\n; \n;;\n;\r\n;\n", opening + loadedHaus + prompts(5),
-     incomplete + incomplete + incomplete + incomplete, 0},
-    {"last line without line end", "default\n;", opening + loadedHaus + prompt, "", 0},
-    {"rejected sentence goes on", "default\nhaus#1 neben\nhaus#1 neben haus#2\n;\n",
-     opening + loadedHaus + prompts(3), incomplete, 0},
-    {"line of 1023 characters is a sentence", "default\nhaus#1 neben haus#2" + std::string(1004, ' ') + "\n;\n",
-     opening + loadedHaus + prompts(2), "", 0},
+    {"accepted sentence prints nothing", "default\nHaus#1 steht links von haus#2.\n;\n" + toNull,
+     opening + loadedHaus + prompts(2) + written, "", 0},
+    {"no sentence at all", "default\n;\n" + toNull, opening + loadedHaus + prompt + written, "", 0},
+    {"rest of the directory line is the first sentence", "default haus#1 neben haus#2\n;\n" + toNull,
+     opening + loadedHaus + prompts(2) + written, "", 0},
+    {"white space before the directory word", "\n\n  default\n;\n" + toNull,
+     opening + loadedHaus + prompt + written, "", 0},
+    {"only an exact ; ends the input", "default\n ;\n; \n;;\n;\r\n;\n" + toNull,
+     opening + loadedHaus + prompts(5) + written, incomplete + incomplete + incomplete + incomplete, 0},
+    {"last line without line end", "default\n;", opening + loadedHaus + prompt + ".\nSchreiben nach: ",
+     "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein Bild geschrieben.\n", 1},
+    {"rejected sentence goes on", "default\nhaus#1 neben\nhaus#1 neben haus#2\n;\n" + toNull,
+     opening + loadedHaus + prompts(3) + written, incomplete, 0},
+    {"line of 1023 characters is a sentence",
+     "default\nhaus#1 neben haus#2" + std::string(1004, ' ') + "\n;\n" + toNull,
+     opening + loadedHaus + prompts(2) + written, "", 0},
     {"line of 1024 characters is refused whole",
-     "default\nhaus#1 neben haus#2" + std::string(1004, ' ') + "x\n;\n", opening + loadedHaus + prompts(2),
-     tooLong, 0},
-    {"refused long line is not split", "default\n" + std::string(3000, 'a') + " neben haus#1 haus#2\n;\n",
-     opening + loadedHaus + prompts(2), tooLong, 0},
+     "default\nhaus#1 neben haus#2" + std::string(1004, ' ') + "x\n;\n" + toNull,
+     opening + loadedHaus + prompts(2) + written, tooLong, 0},
+    {"refused long line is not split",
+     "default\n" + std::string(3000, 'a') + " neben haus#1 haus#2\n;\n" + toNull,
+     opening + loadedHaus + prompts(2) + written, tooLong, 0},
     {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + loadedHaus + prompts(2), endedEarly, 1},
     {"input ends right after the directory word", "default", opening + loadedHaus + prompt, endedEarly, 1},
     {"input ends before the directory", " \n", opening,
@@ -103,28 +112,28 @@ TEST(Vuro, DirectoryAnswersOtherThanDefaultAreUsedAsTyped) {
     WorkDir dir;
     const std::string missing = "\tVerzeichnis \"" + dir.path() + "/";
     const std::pair<std::string, std::string> cases[] = {
-        {"bilder", opening + loadedHaus + prompt},
-        {"./bilder/", opening + loadedHaus + prompt},
-        {dir.path() + "/bilder", opening + loadedHaus + prompt},
-        {"Default", opening + "Lade Objekte...\n0 Objekte geladen.\nFERTIG.\n" + prompt},
-        {"default/", opening + "Lade Objekte...\n0 Objekte geladen.\nFERTIG.\n" + prompt},
+        {"bilder", opening + loadedHaus + prompt + written},
+        {"./bilder/", opening + loadedHaus + prompt + written},
+        {dir.path() + "/bilder", opening + loadedHaus + prompt + written},
+        {"Default", opening + "Lade Objekte...\n0 Objekte geladen.\nFERTIG.\n" + prompt + written},
+        {"default/", opening + "Lade Objekte...\n0 Objekte geladen.\nFERTIG.\n" + prompt + written},
     };
     for (const auto& [answer, out] : cases) {
         SCOPED_TRACE(answer);
-        const RunResult result = runProgram(VURO_PATH, answer + "\n;\n", dir.path());
+        const RunResult result = runProgram(VURO_PATH, answer + "\n;\n" + toNull, dir.path());
         EXPECT_EQ(result.out, out);
         EXPECT_EQ(result.status, 0);
     }
-    const RunResult result = runProgram(VURO_PATH, "Default\nhaus#1 neben haus#2\n;\n", dir.path());
+    const RunResult result = runProgram(VURO_PATH, "Default\nhaus#1 neben haus#2\n;\n" + toNull, dir.path());
     EXPECT_EQ(result.err, missing + "Default/\" kann nicht gelesen werden (existiert nicht).\n" + incomplete);
 }
 
 TEST(Vuro, ShippedLibraryLoadsFromTheRepositoryRoot) {
-    const RunResult result = runProgram(VURO_PATH, "default\nhaus#1 links von baum#1\n;\n", REPOSITORY_ROOT);
+    const RunResult result = runProgram(VURO_PATH, "default\nhaus#1 links von baum#1\n;\n" + toNull, REPOSITORY_ROOT);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("\tObjekt \"haus\" geladen.\n"), std::string::npos);
-    EXPECT_TRUE(result.out.ends_with("FERTIG.\nvuro> vuro> "));
+    EXPECT_TRUE(result.out.ends_with("FERTIG.\nvuro> vuro> " + written));
 }
 
 }  // namespace

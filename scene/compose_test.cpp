@@ -1,0 +1,240 @@
+#include "compose.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr color white = 0xFFFFFF;
+const std::string doesNotFit = "Doesn't fit!#Pixmap::layOver(Pixmap&,int, int,color);";
+
+// A picture from rows of pixels, top row first.
+Pixmap picture(const std::vector<std::vector<color>>& rows) {
+    Pixmap result(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()), white);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x) result.data[x][y] = rows[y][x];
+    return result;
+}
+
+// Lopsided, with a white (transparent) pixel: flipped rows or columns show.
+const Pixmap lopsided = picture({{0xFF0000, 0x00FF00, 0x0000FF}, {0x123456, white, 0xABCDEF}});
+
+// A white canvas with `drawn` painted at (left, top), transparency included.
+Pixmap expectedCanvas(const Pixmap& drawn, int left, int top) {
+    Pixmap canvas(canvasHeight, canvasWidth, white);
+    for (int x = 0; x < drawn.width; ++x)
+        for (int y = 0; y < drawn.height; ++y)
+            if (drawn.data[x][y] != white) canvas.data[left + x][top + y] = drawn.data[x][y];
+    return canvas;
+}
+
+std::string cellName(Pos cell) {
+    return "cell" + std::to_string(cell.x) + std::to_string(cell.y) + std::to_string(cell.z);
+}
+
+void place(Complex& layout, Object& object, Pos pos) {
+    layout.grid[pos.x][pos.y][pos.z] = &object;
+    layout.positions[&object] = pos;
+}
+
+TEST(Compose, AnEmptyLayoutGivesAWhiteCanvas) {
+    const Pixmap canvas = compose(Complex());
+    EXPECT_EQ(canvas.width, 400);
+    EXPECT_EQ(canvas.height, 300);
+    EXPECT_EQ(canvas.data, Pixmap(300, 400, white).data);
+    EXPECT_EQ(canvas.colors, std::vector<color>{white});
+}
+
+struct CellCase {
+    Pos cell;
+    int left;
+    int top;
+};
+
+void PrintTo(const CellCase& c, std::ostream* out) {
+    *out << cellName(c.cell);
+}
+
+class CellTable : public testing::TestWithParam<CellCase> {};
+
+TEST_P(CellTable, DrawsThePictureAtTheCellsCorner) {
+    const CellCase& c = GetParam();
+    Object object("haus#1", lopsided);
+    Complex layout;
+    place(layout, object, c.cell);
+
+    const Pixmap canvas = compose(layout);
+
+    EXPECT_EQ(canvas.data, expectedCanvas(lopsided, c.left, c.top).data);
+    EXPECT_EQ(canvas.colors, std::vector<color>{white});
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, CellTable,
+                         testing::Values(CellCase{{5, 4, 4}, 250, 200}, CellCase{{2, 2, 2}, 60, 80},
+                                         CellCase{{0, 0, 4}, 0, 0}, CellCase{{5, 0, 4}, 250, 0},
+                                         CellCase{{0, 4, 4}, 0, 200}, CellCase{{5, 4, 0}, 170, 160},
+                                         CellCase{{1, 1, 2}, 10, 30}),
+                         [](const testing::TestParamInfo<CellCase>& info) {
+                             return cellName(info.param.cell);
+                         });
+
+TEST(Compose, NearerLayersAndLaterCellsCoverEarlierOnes) {
+    // 60 x 60 squares overlap their neighbours by 10 pixels.
+    const Pixmap red(60, 60, 0xFF0000), green(60, 60, 0x00FF00), blue(60, 60, 0x0000FF);
+    Object lower("a#1", red), right("b#1", green), back("c#1", blue);
+    Complex layout;
+    place(layout, lower, {2, 3, 4});  // left 100, top 150
+    place(layout, right, {3, 2, 4});  // left 150, top 100: drawn later (x before y)
+    place(layout, back, {3, 3, 3});   // left 130, top 140: a farther layer
+
+    const Pixmap canvas = compose(layout);
+
+    EXPECT_EQ(canvas.data[155][155], 0x00FF00u);  // right covers lower
+    EXPECT_EQ(canvas.data[140][170], 0xFF0000u);  // lower covers back
+    EXPECT_EQ(canvas.data[170][150], 0x00FF00u);  // right covers back
+    EXPECT_EQ(canvas.data[185][185], 0x0000FFu);  // back alone
+}
+
+TEST(Compose, WhitePixelsLeaveWhatIsBelow) {
+    Pixmap ring(60, 60, 0x000080);
+    for (int x = 20; x < 40; ++x)
+        for (int y = 20; y < 40; ++y) ring.data[x][y] = white;
+    Object front("a#1", ring), back("b#1", Pixmap(60, 60, 0x0000FF));
+    Complex layout;
+    place(layout, front, {2, 2, 4});  // left 100, top 100
+    place(layout, back, {2, 2, 3});   // left 80, top 90
+
+    const Pixmap canvas = compose(layout);
+
+    EXPECT_EQ(canvas.data[110][110], 0x000080u);
+    EXPECT_EQ(canvas.data[130][130], 0x0000FFu);  // through the hole of the ring
+    EXPECT_EQ(canvas.data[85][95], 0x0000FFu);
+}
+
+struct UndrawableCase {
+    Pos cell;
+    int width;
+    int height;
+};
+
+void PrintTo(const UndrawableCase& c, std::ostream* out) {
+    *out << cellName(c.cell);
+}
+
+class UndrawableTable : public testing::TestWithParam<UndrawableCase> {};
+
+TEST_P(UndrawableTable, ThrowsTheOverlaysMessage) {
+    const UndrawableCase& c = GetParam();
+    Object object("haus#1", Pixmap(c.height, c.width, 0xFF0000));
+    Complex layout;
+    place(layout, object, c.cell);
+    try {
+        compose(layout);
+        FAIL() << "no throw";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, doesNotFit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, UndrawableTable,
+                         testing::Values(UndrawableCase{{0, 0, 0}, 10, 10},
+                                         UndrawableCase{{1, 2, 1}, 10, 10},
+                                         UndrawableCase{{2, 0, 3}, 10, 10},
+                                         UndrawableCase{{5, 4, 4}, 150, 10},
+                                         UndrawableCase{{5, 4, 4}, 10, 101}),
+                         [](const testing::TestParamInfo<UndrawableCase>& info) {
+                             return cellName(info.param.cell) + "size" +
+                                    std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST(Compose, TheLargestPictureThatFitsTheFrontCorner) {
+    const Pixmap big(100, 149, 0x00FF00);
+    Object object("haus#1", big);
+    Complex layout;
+    place(layout, object, {5, 4, 4});
+    EXPECT_EQ(compose(layout).data, expectedCanvas(big, 250, 200).data);
+}
+
+// ------------------------------------------------------------ writePicture
+
+class WritePicture : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "compose_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(WritePicture, WritesWhatTheWriterWrites) {
+    const Pixmap canvas = expectedCanvas(lopsided, 7, 9);
+    canvas.write((dir + "/direct.bmp").c_str());
+    writePicture(canvas, dir + "/scene.bmp");
+    const std::string written = readFile(dir + "/scene.bmp");
+    EXPECT_EQ(written.size(), 54u + 480000u);
+    EXPECT_EQ(written, readFile(dir + "/direct.bmp"));
+}
+
+TEST_F(WritePicture, AnUnwritablePathThrowsAndLeavesNothing) {
+    for (const std::string& path : {dir + "/missing/scene.bmp", dir, std::string()}) {
+        try {
+            writePicture(compose(Complex()), path);
+            ADD_FAILURE() << "no throw for " << path;
+        } catch (const std::string& message) {
+            EXPECT_EQ(message, "Could not write file!");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(WritePicture, AFileCutShortIsRemoved) {
+    const std::string path = dir + "/scene.bmp";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Files may grow to 1000 bytes only; a longer write fails.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            writePicture(compose(Complex()), path);
+        } catch (const std::string& message) {
+            _exit(message == "Could not write file!" ? 0 : 2);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(WritePicture, AFileThatWasThereIsReplacedNotRemoved) {
+    const std::string path = dir + "/scene.bmp";
+    std::ofstream(path) << std::string(600000, 'x');
+    writePicture(compose(Complex()), path);
+    EXPECT_EQ(std::filesystem::file_size(path), 54u + 480000u);
+}
+
+}  // namespace
