@@ -29,8 +29,11 @@ for target in "${targets[@]}"; do
   corpus=$dir/corpus/$target
   findings=$dir/findings/$target
   mkdir -p "$corpus" "$findings"
+  # A scene decoded from bytes uses at most its first 49.
+  max_len=4096
+  if [ "$target" = placement_diff ]; then max_len=64; fi
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512
-           -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/")
+           -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/")
   if [ -f "fuzz/$target.dict" ]; then options+=(-dict="fuzz/$target.dict"); fi
   echo "== fuzz_$target for $seconds s"
   if ! "$dir/fuzz/fuzz_$target" "${options[@]}" "$corpus" "fuzz/corpus/$target" \

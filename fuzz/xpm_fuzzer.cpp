@@ -1,6 +1,6 @@
 // The XPM reader on arbitrary bytes. A refused picture must be reported by a
-// thrown std::string and nothing else; an accepted one must keep the raster
-// invariants.
+// thrown std::string naming the reader, and nothing else; an accepted one must
+// keep the raster invariants.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         Pixmap picture(in);
         checkPicture(picture);
     } catch (const std::string& message) {
-        if (message.empty()) std::abort();
+        // Every refusal names the reader as the place of the failure.
+        const std::string place = " Error in pixmap#Pixmap::Pixmap(string);";
+        if (message.size() <= place.size() ||
+            message.compare(message.size() - place.size(), place.size(), place) != 0)
+            std::abort();
     }
     return 0;
 }
