@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::ostringstream console;
     const PlacementResult result = placeScene(scene, searchBudget, console);
     if (console.str() != ".") std::abort();
-    if (result.passes < 1 || (result.budgetExhausted && result.passes != result.layout.cost + 1))
+    if (result.passes < 1 || result.provenCost > result.layout.cost) std::abort();
+    if (result.budgetExhausted ? result.passes != result.layout.cost + 1
+                               : result.provenCost != result.layout.cost)
         std::abort();
     checkLayout(scene, result.layout);
     return 0;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int maxObjects = 7;
 constexpr std::size_t maxSentences = 16;
-constexpr long literalNodeCap = 3000;
+constexpr long literalNodeCap = 1500;
 
 // The nodes that the literal passes visit, walked the same way, or -1 once
 // more than `cap`; keeps the fuzzer clear of scenes that would keep the
@@ -125,16 +125,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     literal = runPasses(objects, passes);
     std::cout.rdbuf(savedConsole);
 
+    auto sameAsLiteral = [&](const PlacementResult& fast) {
+        if (fast.passes != passes || fast.layout.cost != literal.cost) std::abort();
+        if (fast.provenCost != literal.cost) std::abort();
+        if (fast.layout.grid != literal.grid) std::abort();
+        for (Object* object : scene)
+            if (fast.layout.positions.at(object) != literal.positions.at(object)) std::abort();
+    };
+
     std::ostringstream console;
     const PlacementResult fast = placeScene(scene, defaultPlacementBudget, console);
     // The literal passes were short here; a fast search that runs out of
     // budget on such a scene has gone astray.
     if (fast.budgetExhausted) std::abort();
     if (console.str() != literalConsole.str()) std::abort();
-    if (fast.passes != passes || fast.layout.cost != literal.cost) std::abort();
-    if (fast.layout.grid != literal.grid) std::abort();
-    for (Object* object : scene)
-        if (fast.layout.positions.at(object) != literal.positions.at(object)) std::abort();
+    sameAsLiteral(fast);
     checkLayout(scene, fast.layout);
+
+    // With a budget too small to finish, the answer is a layout of the scene
+    // whose cost brackets the best one together with the proven cost.
+    std::ostringstream shortConsole;
+    const std::int64_t shortBudget = 1 + size % 64;
+    const PlacementResult cut = placeScene(scene, shortBudget, shortConsole);
+    if (shortConsole.str() != ".") std::abort();
+    checkLayout(scene, cut.layout);
+    if (!cut.budgetExhausted) {
+        sameAsLiteral(cut);
+    } else if (cut.passes != cut.layout.cost + 1 || cut.provenCost > literal.cost ||
+               literal.cost > cut.layout.cost) {
+        std::abort();
+    }
     return 0;
 }
