@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "placement.h"
 #include "scene_check.h"
+#include "support.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 // the start and cheese coordinates (four decimal numbers, any values); the
 // rest is the labyrinth file. The walk must end, and its report must be one
 // the mouse can have walked.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,17 +13,13 @@
 #include <vector>
 
 #include "labyrinth.h"
+#include "support.h"
 
 namespace {
 
 const std::string& mapPath() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_labyrinth_XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(pattern);
-    }();
+    static const TempDirectory directory("fuzz_labyrinth_");
+    static const std::string path = directory.path() + "/labyrinth.txt";
     return path;
 }
 

@@ -1,47 +1,23 @@
 // The picture library loader on a directory that holds the input as its one
 // ".xpm" file. The loader must come back with that picture exactly when the
 // XPM reader accepts the bytes, and with nothing otherwise.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "loader.h"
+#include "support.h"
 
 namespace {
 
 const std::string& pictureDirectory() {
-    static const std::string directory = [] {
-        char pattern[] = "/tmp/fuzz_loader_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        return std::string(pattern);
-    }();
-    return directory;
+    static const TempDirectory directory("fuzz_loader_");
+    return directory.path();
 }
-
-// Swallows the loader's progress and error messages.
-class Silence {
-public:
-    Silence() : out_(std::cout.rdbuf(&nothing_)), err_(std::cerr.rdbuf(&nothing_)) {}
-    ~Silence() {
-        std::cout.rdbuf(out_);
-        std::cerr.rdbuf(err_);
-    }
-
-private:
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-    } nothing_;
-    std::streambuf* out_;
-    std::streambuf* err_;
-};
 
 }  // namespace
 

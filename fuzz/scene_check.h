@@ -1,31 +1,10 @@
-// Checks shared by the scene fuzz targets.
+// The check of a finished layout, shared by the scene fuzz targets.
 #pragma once
 
 #include <cstdlib>
-#include <iostream>
-#include <streambuf>
 #include <vector>
 
 #include "layout.h"
-
-// Swallows std::cout and std::cerr while alive.
-class Silence {
-public:
-    Silence() : out_(std::cout.rdbuf(&nothing_)), err_(std::cerr.rdbuf(&nothing_)) {}
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
-    ~Silence() {
-        std::cout.rdbuf(out_);
-        std::cerr.rdbuf(err_);
-    }
-
-private:
-    struct NullBuffer : std::streambuf {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-    } nothing_;
-    std::streambuf* out_;
-    std::streambuf* err_;
-};
 
 // A complete layout of `scene`: every object on its own cell, the grid and
 // the positions agreeing, and `cost` the sum of the counts that each object
