@@ -201,9 +201,8 @@ public:
     explicit KeyTable(int charsPerPixel)
         : direct_(charsPerPixel <= 2 ? std::size_t{1} << (8 * charsPerPixel) : 0, -1) {}
 
-    bool byCode() const { return !direct_.empty(); }
     // The index of the key with this code, or -1 when it has no colour.
-    // REQUIRES: byCode(), and a code of the table's number of bytes.
+    // REQUIRES: keys of one or two bytes, and a code of that many bytes.
     int findCode(std::size_t code) const { return direct_[code]; }
 
     // The index of `key`, or -1 when it has no colour.
@@ -293,6 +292,21 @@ bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width, I
         }
         source.skip(count * kBytes);
         left -= count;
+    }
+    return true;
+}
+
+// Reads the `width` keys of one pixel string and appends their indices to
+// `indices`. False when the input ends first.
+bool readRowKeys(ByteSource& source, const KeyTable& keys, int charsPerPixel, std::size_t width, IndexBand& indices) {
+    if (charsPerPixel == 1) return readKeyCodes<1>(source, keys, width, indices);
+    if (charsPerPixel == 2) return readKeyCodes<2>(source, keys, width, indices);
+    std::string key;
+    for (std::size_t x = 0; x < width; ++x) {
+        if (!source.readKey(key, charsPerPixel)) return false;
+        const int index = keys.find(key);
+        if (index < 0) throw kUndefinedColors;
+        indices.push(static_cast<std::uint32_t>(index));
     }
     return true;
 }
@@ -430,20 +444,7 @@ Pixmap::Pixmap(std::istream& in) {
             }
             case Section::pixels: {
                 const std::size_t w = static_cast<std::size_t>(width);
-                bool complete = true;
-                if (charsPerPixel == 1)
-                    complete = readKeyCodes<1>(source, keys, w, band);
-                else if (charsPerPixel == 2)
-                    complete = readKeyCodes<2>(source, keys, w, band);
-                else
-                    for (std::size_t x = 0; x < w && complete; ++x) {
-                        complete = source.readKey(key, charsPerPixel);
-                        if (!complete) break;
-                        const int index = keys.find(key);
-                        if (index < 0) throw kUndefinedColors;
-                        band.push(static_cast<std::uint32_t>(index));
-                    }
-                if (!complete) break;
+                if (!readRowKeys(source, keys, charsPerPixel, w, band)) break;
                 source.skipPastQuote();
                 // Rows beyond `height` (possible only for height 0) are
                 // checked but stored nowhere.
