@@ -520,7 +520,9 @@ void Pixmap::write(const char* path) const {
     // Rows go bottom row first, in blocks of whole rows.
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
     if (rowBytes > 0) {
-        const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes);
+        // About a megabyte per block, but never more rows than the picture has.
+        const std::size_t rowsPerBlock = std::min(std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
+                                                  static_cast<std::size_t>(height));
         std::vector<unsigned char> block(rowBytes * rowsPerBlock);
         // Each block is filled column by column, so that the columns are
         // read in order rather than one pixel from each in turn.
