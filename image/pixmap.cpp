@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -162,13 +164,13 @@ public:
     }
 
     // Reads `count` bytes, at most four, as one number, the first byte
-    // highest; false when the input ends first.
+    // lowest; false when the input ends first.
     bool readCode(std::uint32_t& code, int count) {
         code = 0;
         for (int i = 0; i < count; ++i) {
             int c = get();
             if (c == EOF) return false;
-            code = code << 8 | static_cast<unsigned char>(c);
+            code |= std::uint32_t{static_cast<unsigned char>(c)} << (8 * i);
         }
         return true;
     }
@@ -195,7 +197,8 @@ private:
 
 // Maps pixel keys to dense indices. Keys of one or two bytes, by far the
 // most common, go through a direct table indexed by their code (the bytes
-// read as a number, the first byte highest).
+// read as a number, the first byte lowest, which lets a little-endian
+// machine take both bytes of a key with one load).
 class KeyTable {
 public:
     explicit KeyTable(int charsPerPixel)
@@ -231,7 +234,8 @@ public:
 private:
     static std::size_t code(const std::string& key) {
         std::size_t result = 0;
-        for (char c : key) result = result << 8 | static_cast<unsigned char>(c);
+        for (std::size_t i = 0; i < key.size(); ++i)
+            result |= std::size_t{static_cast<unsigned char>(key[i])} << (8 * i);
         return result;
     }
 
@@ -261,12 +265,24 @@ private:
     std::size_t size_ = 0;
 };
 
+// The code of the two bytes at `bytes`, the first byte lowest.
+std::size_t twoByteCode(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t code;
+        std::memcpy(&code, bytes, 2);
+        return code;
+    } else {
+        return bytes[0] | std::size_t{bytes[1]} << 8;
+    }
+}
+
 // Reads the `width` keys of one pixel string, each of kBytes (1 or 2) bytes,
 // and appends their indices to `indices`. Keys that lie whole in the
 // stream's buffer are looked up in place; the stream is left right after
 // the last key taken. False when the input ends first.
 template <int kBytes>
-bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width, IndexBand& indices) {
+bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width,
+                  IndexBand& indices) {
     for (std::size_t left = width; left > 0;) {
         const std::string_view bytes = source.buffered();
         const std::size_t count = std::min(left, bytes.size() / kBytes);
@@ -282,7 +298,7 @@ bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width, I
         const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
         std::uint32_t* out = indices.extend(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t code = kBytes == 1 ? in[i] : std::size_t{in[2 * i]} << 8 | in[2 * i + 1];
+            const std::size_t code = kBytes == 1 ? in[i] : twoByteCode(in + 2 * i);
             const int index = keys.findCode(code);
             if (index < 0) {
                 source.skip((i + 1) * kBytes);
@@ -298,7 +314,8 @@ bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width, I
 
 // Reads the `width` keys of one pixel string and appends their indices to
 // `indices`. False when the input ends first.
-bool readRowKeys(ByteSource& source, const KeyTable& keys, int charsPerPixel, std::size_t width, IndexBand& indices) {
+bool readRowKeys(ByteSource& source, const KeyTable& keys, int charsPerPixel, std::size_t width,
+                 IndexBand& indices) {
     if (charsPerPixel == 1) return readKeyCodes<1>(source, keys, width, indices);
     if (charsPerPixel == 2) return readKeyCodes<2>(source, keys, width, indices);
     std::string key;
@@ -371,7 +388,8 @@ Pixmap::Pixmap(std::istream& in) {
     std::size_t bandRows = 1, roomRows = 0;
     std::vector<color> keyColors;
     constexpr std::size_t kNotSeen = SIZE_MAX;
-    std::vector<std::size_t> firstColumn, firstRow;  // per key: where it is first met, column by column
+    // Per key: where its first pixel lies, in column-by-column order.
+    std::vector<std::size_t> firstColumn, firstRow;
     const auto moveBand = [&] {
         const std::size_t w = static_cast<std::size_t>(width), rows = band.size() / w;
         if (data.empty()) {
@@ -412,10 +430,12 @@ Pixmap::Pixmap(std::istream& in) {
                 height = h;
                 keys = KeyTable(charsPerPixel);
                 if (w > 0) {
-                    const std::size_t rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(charsPerPixel);
+                    const std::size_t rowBytes =
+                        static_cast<std::size_t>(w) * static_cast<std::size_t>(charsPerPixel);
                     bandRows = std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(w));
                     if (const std::streamoff left = source.remaining(); left > 0)
-                        roomRows = std::min(static_cast<std::size_t>(h), static_cast<std::size_t>(left) / rowBytes);
+                        roomRows = std::min(static_cast<std::size_t>(h),
+                                            static_cast<std::size_t>(left) / rowBytes);
                 }
                 source.skipPastQuote();
                 section = Section::colors;
@@ -521,8 +541,9 @@ void Pixmap::write(const char* path) const {
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
     if (rowBytes > 0) {
         // About a megabyte per block, but never more rows than the picture has.
-        const std::size_t rowsPerBlock = std::min(std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
-                                                  static_cast<std::size_t>(height));
+        const std::size_t rowsPerBlock =
+            std::min(std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
+                     static_cast<std::size_t>(height));
         std::vector<unsigned char> block(rowBytes * rowsPerBlock);
         // Each block is filled column by column, so that the columns are
         // read in order rather than one pixel from each in turn.

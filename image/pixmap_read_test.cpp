@@ -364,7 +364,8 @@ protected:
     }
     int_type uflow() override {
         if (piece_ > 0) return std::streambuf::uflow();
-        return next_ == text_.size() ? traits_type::eof() : traits_type::to_int_type(text_[next_++]);
+        if (next_ == text_.size()) return traits_type::eof();
+        return traits_type::to_int_type(text_[next_++]);
     }
 
 private:
@@ -385,7 +386,9 @@ TEST(PixmapRead, AgreesWithThePlainReaderOnRandomInput) {
         std::istream oneWay(&oneWayBuffer);
         PiecewiseBuffer piecewiseBuffer(text, static_cast<std::size_t>(i / 3 % 4));
         std::istream piecewise(&piecewiseBuffer);
-        std::istream& fastIn = i % 3 == 0 ? static_cast<std::istream&>(fastString) : i % 3 == 1 ? oneWay : piecewise;
+        std::istream& fastIn = i % 3 == 0   ? static_cast<std::istream&>(fastString)
+                               : i % 3 == 1 ? oneWay
+                                            : piecewise;
         std::string fastOutcome = "(read)", plainOutcome = "(read)";
         Pixmap fast, plain;
         try {
@@ -421,7 +424,9 @@ TEST(PixmapRead, AgreesWithThePlainReaderOnRandomInput) {
 // was met before, and when two keys share a colour.
 TEST(PixmapRead, WidePicturesAgreeWithThePlainReader) {
     std::mt19937 random(7);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     for (int charsPerPixel : {1, 2, 3}) {
         const int width = 30000, height = 9, colourCount = 40;
         std::vector<std::string> keys;
@@ -431,16 +436,20 @@ TEST(PixmapRead, WidePicturesAgreeWithThePlainReader) {
             keys.push_back(key);
         }
         std::ostringstream values;
-        values << '"' << width << ' ' << height << ' ' << colourCount << ' ' << charsPerPixel << "\",\n";
-        for (int i = 0; i < colourCount; ++i) values << '"' << keys[static_cast<std::size_t>(i)] << " c #" << i % 30 << "\",\n";
+        values << '"' << width << ' ' << height << ' ' << colourCount << ' ' << charsPerPixel
+               << "\",\n";
+        for (int i = 0; i < colourCount; ++i)
+            values << '"' << keys[static_cast<std::size_t>(i)] << " c #" << i % 30 << "\",\n";
         std::string text = values.str();
         for (int y = 0; y < height; ++y) {
             text += "\"";
             // The leftmost column a different key in every row; then mostly
             // the first key, the others now and then, further left in lower rows.
             text += keys[static_cast<std::size_t>(y + 1)];
-            for (int x = 1; x < width; ++x)
-                text += keys[pick(0, (width - x) / (y + 1)) == 0 ? static_cast<std::size_t>(pick(1, colourCount - 1)) : 0];
+            for (int x = 1; x < width; ++x) {
+                const bool rare = pick(0, (width - x) / (y + 1)) == 0;
+                text += keys[rare ? static_cast<std::size_t>(pick(1, colourCount - 1)) : 0];
+            }
             text += "\",\n";
         }
         std::istringstream plainIn(text), fastString(text);
