@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +29,15 @@ const std::string kDoesNotFit = "Doesn't fit!#Pixmap::layOver(Pixmap&,int, int,c
 const std::string kCouldNotWrite = "Could not write file!";
 
 constexpr color kWhite = 0xFFFFFF;
+
+// The get area of any stream buffer. Its pointers are protected members of
+// std::streambuf; a pointer to member formed through a derived class is the
+// one way the language offers to reach them on a buffer of another class.
+struct GetArea : std::streambuf {
+    static const char* next(std::streambuf& buffer) { return (buffer.*&GetArea::gptr)(); }
+    static const char* end(std::streambuf& buffer) { return (buffer.*&GetArea::egptr)(); }
+    static void advance(std::streambuf& buffer, int count) { (buffer.*&GetArea::gbump)(count); }
+};
 
 // Reads bytes straight from the stream's buffer: the reader takes a picture
 // one character at a time, and going through the istream for each one would
@@ -72,6 +84,19 @@ public:
         if (c == EOF) ended_ = true;
         return c;
     }
+
+    // Most of the bytes that the stream's buffer holds now, to be looked at
+    // in place and consumed with skip(); refills an empty buffer first. Empty
+    // once the input has ended, but a buffer may also offer nothing, or only
+    // part of a key, while more input follows: get() then takes it byte by byte.
+    std::string_view buffered() {
+        if (peek() == EOF) return {};
+        const char* next = GetArea::next(*buffer_);
+        const std::size_t held = static_cast<std::size_t>(GetArea::end(*buffer_) - next);
+        return {next, std::min(held, kMostBuffered)};
+    }
+    // Consumes `count` bytes of what buffered() offered.
+    void skip(std::size_t count) { GetArea::advance(*buffer_, static_cast<int>(count)); }
 
     // Consumes bytes up to and including the next double quote.
     void skipPastQuote() {
@@ -138,6 +163,18 @@ public:
         return digits > 0;
     }
 
+    // Reads `count` bytes, at most four, as one number, the first byte
+    // lowest; false when the input ends first.
+    bool readCode(std::uint32_t& code, int count) {
+        code = 0;
+        for (int i = 0; i < count; ++i) {
+            int c = get();
+            if (c == EOF) return false;
+            code |= std::uint32_t{static_cast<unsigned char>(c)} << (8 * i);
+        }
+        return true;
+    }
+
     // Reads `count` bytes into `key`; false when the input ends first.
     bool readKey(std::string& key, int count) {
         key.clear();
@@ -150,17 +187,26 @@ public:
     }
 
 private:
+    // Keeps a count of buffered bytes within what skip() can pass on.
+    static constexpr std::size_t kMostBuffered = std::size_t{1} << 20;
+
     std::istream& in_;
     std::streambuf* buffer_;
     bool ended_ = false;
 };
 
 // Maps pixel keys to dense indices. Keys of one or two bytes, by far the
-// most common, go through a direct table.
+// most common, go through a direct table indexed by their code (the bytes
+// read as a number, the first byte lowest, which lets a little-endian
+// machine take both bytes of a key with one load).
 class KeyTable {
 public:
     explicit KeyTable(int charsPerPixel)
         : direct_(charsPerPixel <= 2 ? std::size_t{1} << (8 * charsPerPixel) : 0, -1) {}
+
+    // The index of the key with this code, or -1 when it has no colour.
+    // REQUIRES: keys of one or two bytes, and a code of that many bytes.
+    int findCode(std::size_t code) const { return direct_[code]; }
 
     // The index of `key`, or -1 when it has no colour.
     int find(const std::string& key) const {
@@ -188,7 +234,8 @@ public:
 private:
     static std::size_t code(const std::string& key) {
         std::size_t result = 0;
-        for (char c : key) result = result << 8 | static_cast<unsigned char>(c);
+        for (std::size_t i = 0; i < key.size(); ++i)
+            result |= std::size_t{static_cast<unsigned char>(key[i])} << (8 * i);
         return result;
     }
 
@@ -196,6 +243,90 @@ private:
     std::unordered_map<std::string, int> others_;
     std::vector<color> colors_;
 };
+
+// Key indices of pixels, row after row. The memory is kept from one band
+// of rows to the next, so that only the first band pays for getting it.
+class IndexBand {
+public:
+    std::size_t size() const { return size_; }
+    const std::uint32_t* data() const { return room_.data(); }
+    // Room for `count` more indices, to be filled by the caller.
+    std::uint32_t* extend(std::size_t count) {
+        if (room_.size() - size_ < count) room_.resize(std::max(2 * room_.size(), size_ + count));
+        std::uint32_t* end = room_.data() + size_;
+        size_ += count;
+        return end;
+    }
+    void push(std::uint32_t index) { *extend(1) = index; }
+    void clear() { size_ = 0; }
+
+private:
+    std::vector<std::uint32_t> room_;
+    std::size_t size_ = 0;
+};
+
+// The code of the two bytes at `bytes`, the first byte lowest.
+std::size_t twoByteCode(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t code;
+        std::memcpy(&code, bytes, 2);
+        return code;
+    } else {
+        return bytes[0] | std::size_t{bytes[1]} << 8;
+    }
+}
+
+// Reads the `width` keys of one pixel string, each of kBytes (1 or 2) bytes,
+// and appends their indices to `indices`. Keys that lie whole in the
+// stream's buffer are looked up in place; the stream is left right after
+// the last key taken. False when the input ends first.
+template <int kBytes>
+bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width,
+                  IndexBand& indices) {
+    for (std::size_t left = width; left > 0;) {
+        const std::string_view bytes = source.buffered();
+        const std::size_t count = std::min(left, bytes.size() / kBytes);
+        if (count == 0) {
+            std::uint32_t code = 0;
+            if (!source.readCode(code, kBytes)) return false;
+            const int index = keys.findCode(code);
+            if (index < 0) throw kUndefinedColors;
+            indices.push(static_cast<std::uint32_t>(index));
+            --left;
+            continue;
+        }
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::uint32_t* out = indices.extend(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t code = kBytes == 1 ? in[i] : twoByteCode(in + 2 * i);
+            const int index = keys.findCode(code);
+            if (index < 0) {
+                source.skip((i + 1) * kBytes);
+                throw kUndefinedColors;
+            }
+            out[i] = static_cast<std::uint32_t>(index);
+        }
+        source.skip(count * kBytes);
+        left -= count;
+    }
+    return true;
+}
+
+// Reads the `width` keys of one pixel string and appends their indices to
+// `indices`. False when the input ends first.
+bool readRowKeys(ByteSource& source, const KeyTable& keys, int charsPerPixel, std::size_t width,
+                 IndexBand& indices) {
+    if (charsPerPixel == 1) return readKeyCodes<1>(source, keys, width, indices);
+    if (charsPerPixel == 2) return readKeyCodes<2>(source, keys, width, indices);
+    std::string key;
+    for (std::size_t x = 0; x < width; ++x) {
+        if (!source.readKey(key, charsPerPixel)) return false;
+        const int index = keys.find(key);
+        if (index < 0) throw kUndefinedColors;
+        indices.push(static_cast<std::uint32_t>(index));
+    }
+    return true;
+}
 
 std::string unsupportedColorKey(int found) {
     return "\"cRep " + std::string(1, static_cast<char>(found)) +
@@ -244,8 +375,45 @@ Pixmap::Pixmap(std::istream& in) {
     int colorCount = 0;
     int charsPerPixel = 0;
     KeyTable keys(1);
-    std::vector<std::uint32_t> keyIndices;  // the pixels read so far, row by row
     std::string key;
+
+    // The pixels arrive row by row and are stored column by column. They are
+    // gathered as key indices a band of rows at a time and then moved into
+    // the columns, so that both walks stay within a few memory pages. The
+    // columns grow band by band, with the memory the pixels read so far
+    // need; room for more rows is set aside only as far as the rest of the
+    // input could fill it.
+    constexpr std::size_t kBandPixels = std::size_t{1} << 16;
+    IndexBand band;
+    std::size_t bandRows = 1, roomRows = 0;
+    std::vector<color> keyColors;
+    constexpr std::size_t kNotSeen = SIZE_MAX;
+    // Per key: where its first pixel lies, in column-by-column order.
+    std::vector<std::size_t> firstColumn, firstRow;
+    const auto moveBand = [&] {
+        const std::size_t w = static_cast<std::size_t>(width), rows = band.size() / w;
+        if (data.empty()) {
+            data.resize(w);
+            if (roomRows > 0)
+                for (std::vector<color>& column : data) column.reserve(roomRows);
+        }
+        const std::size_t top = data[0].size();
+        const std::uint32_t* indices = band.data();
+        for (std::size_t x = 0; x < w; ++x) {
+            std::vector<color>& column = data[x];
+            column.resize(top + rows);
+            color* out = column.data() + top;
+            for (std::size_t y = 0; y < rows; ++y) {
+                const std::uint32_t index = indices[y * w + x];
+                out[y] = keyColors[index];
+                if (x < firstColumn[index]) {
+                    firstColumn[index] = x;
+                    firstRow[index] = top + y;
+                }
+            }
+        }
+        band.clear();
+    };
 
     while (section != Section::done && !source.ended()) {
         if (source.get() != '"') continue;
@@ -261,11 +429,14 @@ Pixmap::Pixmap(std::istream& in) {
                 width = w;
                 height = h;
                 keys = KeyTable(charsPerPixel);
-                // Room for every pixel at once, but never for more pixels
-                // than the rest of the input could hold.
-                if (const std::streamoff left = source.remaining(); left > 0)
-                    keyIndices.reserve(std::min(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
-                                                static_cast<std::size_t>(left / charsPerPixel)));
+                if (w > 0) {
+                    const std::size_t rowBytes =
+                        static_cast<std::size_t>(w) * static_cast<std::size_t>(charsPerPixel);
+                    bandRows = std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(w));
+                    if (const std::streamoff left = source.remaining(); left > 0)
+                        roomRows = std::min(static_cast<std::size_t>(h),
+                                            static_cast<std::size_t>(left) / rowBytes);
+                }
                 source.skipPastQuote();
                 section = Section::colors;
                 row = 0;
@@ -285,21 +456,22 @@ Pixmap::Pixmap(std::istream& in) {
                 if (++row == colorCount) {
                     section = Section::pixels;
                     row = 0;
+                    keyColors = keys.colors();
+                    firstColumn.assign(keyColors.size(), kNotSeen);
+                    firstRow.assign(keyColors.size(), 0);
                 }
                 break;
             }
             case Section::pixels: {
-                // Pixels of rows beyond `height` (possible only for height 0)
-                // are checked but stored nowhere.
-                bool stored = row < height;
-                for (int x = 0; x < width; ++x) {
-                    if (!source.readKey(key, charsPerPixel)) break;
-                    int index = keys.find(key);
-                    if (index < 0) throw kUndefinedColors;
-                    if (stored) keyIndices.push_back(static_cast<std::uint32_t>(index));
-                }
-                if (source.ended()) break;
+                const std::size_t w = static_cast<std::size_t>(width);
+                if (!readRowKeys(source, keys, charsPerPixel, w, band)) break;
                 source.skipPastQuote();
+                // Rows beyond `height` (possible only for height 0) are
+                // checked but stored nowhere.
+                if (row >= height)
+                    band.clear();
+                else if (w > 0 && (band.size() >= bandRows * w || row + 1 == height))
+                    moveBand();
                 if (++row == height) section = Section::done;
                 break;
             }
@@ -309,34 +481,14 @@ Pixmap::Pixmap(std::istream& in) {
     }
     if (section != Section::done) throw kNotCompliant;
 
-    // The pixels arrived row by row and are stored column by column. Going
-    // through a band of rows at a time keeps both walks within a few memory
-    // pages, which matters for large pictures.
-    createData(width, height);
-    const std::vector<color>& keyColors = keys.colors();
-    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    constexpr std::size_t kNotSeen = SIZE_MAX;
-    std::vector<std::size_t> firstSeen(keyColors.size(), kNotSeen);  // column-major place of a key's first pixel
-    constexpr std::size_t kBand = 64;
-    for (std::size_t top = 0; top < h; top += kBand) {
-        const std::size_t bottom = std::min(h, top + kBand);
-        for (std::size_t x = 0; x < w; ++x) {
-            std::vector<color>& column = data[x];
-            for (std::size_t y = top; y < bottom; ++y) {
-                const std::uint32_t index = keyIndices[y * w + x];
-                column[y] = keyColors[index];
-                firstSeen[index] = std::min(firstSeen[index], x * h + y);
-            }
-        }
-    }
-
     // The colour list in column-by-column scan order: the keys in the order
     // of their first pixel, a value shared by several keys listed once.
     std::vector<std::uint32_t> usedKeys;
-    for (std::uint32_t index = 0; index < firstSeen.size(); ++index)
-        if (firstSeen[index] != kNotSeen) usedKeys.push_back(index);
-    std::sort(usedKeys.begin(), usedKeys.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return firstSeen[a] < firstSeen[b]; });
+    for (std::uint32_t index = 0; index < firstColumn.size(); ++index)
+        if (firstColumn[index] != kNotSeen) usedKeys.push_back(index);
+    std::sort(usedKeys.begin(), usedKeys.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::pair(firstColumn[a], firstRow[a]) < std::pair(firstColumn[b], firstRow[b]);
+    });
     std::unordered_set<color> listed;
     for (std::uint32_t index : usedKeys)
         if (listed.insert(keyColors[index]).second) colors.push_back(keyColors[index]);
@@ -388,7 +540,10 @@ void Pixmap::write(const char* path) const {
     // Rows go bottom row first, in blocks of whole rows.
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
     if (rowBytes > 0) {
-        const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes);
+        // About a megabyte per block, but never more rows than the picture has.
+        const std::size_t rowsPerBlock =
+            std::min(std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
+                     static_cast<std::size_t>(height));
         std::vector<unsigned char> block(rowBytes * rowsPerBlock);
         // Each block is filled column by column, so that the columns are
         // read in order rather than one pixel from each in turn.

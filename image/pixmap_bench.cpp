@@ -4,6 +4,7 @@
 //   pixmap_bench                      the timings (Google Benchmark options apply)
 //   pixmap_bench --generate FILE      writes the test picture to FILE
 //   pixmap_bench --convert XPM BMP    one read and write, for measuring memory
+//   pixmap_bench --raster             only fills a raster of the test picture's size
 
 #include "pixmap.h"
 
@@ -86,6 +87,16 @@ void BM_OursAsProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_OursAsProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a fresh process pays for the raster alone (start-up and 16 MB of
+// fresh memory), the part of the conversion that no reader can save.
+void BM_RasterAloneAsProcess(benchmark::State& state) {
+    for (auto _ : state) {
+        const RunResult result = runProgram(selfPath, "", "", {"--raster"});
+        if (result.status != 0) state.SkipWithError(("raster failed: " + result.err).c_str());
+    }
+}
+BENCHMARK(BM_RasterAloneAsProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ImageMagickConvert(benchmark::State& state) {
     if (!std::filesystem::exists(kConvert)) {
         state.SkipWithError("/usr/bin/convert-im6.q16 is not installed (Debian package imagemagick)");
@@ -110,6 +121,10 @@ int main(int argc, char** argv) {
         if (argc == 4 && std::strcmp(argv[1], "--convert") == 0) {
             convert(argv[2], argv[3]);
             return 0;
+        }
+        if (argc == 2 && std::strcmp(argv[1], "--raster") == 0) {
+            const Pixmap raster(kSide, kSide, 0);
+            return raster.data.back().back() == 0 ? 0 : 1;
         }
     } catch (const std::string& message) {
         std::cerr << message << '\n';

@@ -344,16 +344,51 @@ std::string randomXpm(std::mt19937& random) {
     return text;
 }
 
+// A stream buffer that hands out its text a few bytes at a time, as a
+// pipe may, so that keys are split across refills; with a piece size of 0
+// it keeps no bytes at all and gives each one on request.
+class PiecewiseBuffer : public std::streambuf {
+public:
+    PiecewiseBuffer(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {
+        setg(text_.data(), text_.data(), text_.data());
+    }
+
+protected:
+    int_type underflow() override {
+        if (next_ == text_.size()) return traits_type::eof();
+        if (piece_ == 0) return traits_type::to_int_type(text_[next_]);
+        const std::size_t start = next_;
+        next_ = std::min(text_.size(), next_ + piece_);
+        setg(text_.data(), text_.data() + start, text_.data() + next_);
+        return traits_type::to_int_type(text_[start]);
+    }
+    int_type uflow() override {
+        if (piece_ > 0) return std::streambuf::uflow();
+        if (next_ == text_.size()) return traits_type::eof();
+        return traits_type::to_int_type(text_[next_++]);
+    }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::size_t next_ = 0;  // the first byte not yet handed out
+};
+
 TEST(PixmapRead, AgreesWithThePlainReaderOnRandomInput) {
     std::mt19937 random(20261216);
     int accepted = 0;
     for (int i = 0; i < 20000; ++i) {
         const std::string text = randomXpm(random);
-        // Every other input goes through a stream that cannot tell its length.
+        // The inputs take turns: a string, a stream that cannot tell its
+        // length, and one that holds only a few bytes or none at a time.
         std::istringstream fastString(text), plainIn(text);
         OneWayBuffer oneWayBuffer(text);
         std::istream oneWay(&oneWayBuffer);
-        std::istream& fastIn = i % 2 == 0 ? static_cast<std::istream&>(fastString) : oneWay;
+        PiecewiseBuffer piecewiseBuffer(text, static_cast<std::size_t>(i / 3 % 4));
+        std::istream piecewise(&piecewiseBuffer);
+        std::istream& fastIn = i % 3 == 0   ? static_cast<std::istream&>(fastString)
+                               : i % 3 == 1 ? oneWay
+                                            : piecewise;
         std::string fastOutcome = "(read)", plainOutcome = "(read)";
         Pixmap fast, plain;
         try {
@@ -367,19 +402,68 @@ TEST(PixmapRead, AgreesWithThePlainReaderOnRandomInput) {
             plainOutcome = message;
         }
         ASSERT_EQ(fastOutcome, plainOutcome) << text;
+        // Both stop at the same place, whether they read the picture or not.
+        ASSERT_EQ(std::string(std::istreambuf_iterator<char>(fastIn.rdbuf()), {}),
+                  std::string(std::istreambuf_iterator<char>(plainIn.rdbuf()), {}))
+            << text;
         if (fastOutcome != "(read)") continue;
         ++accepted;
         ASSERT_EQ(fast.width, plain.width) << text;
         ASSERT_EQ(fast.height, plain.height) << text;
         ASSERT_EQ(fast.data, plain.data) << text;
         ASSERT_EQ(fast.colors, plain.colors) << text;
-        ASSERT_EQ(std::string(std::istreambuf_iterator<char>(fastIn.rdbuf()), {}),
-                  std::string(std::istreambuf_iterator<char>(plainIn.rdbuf()), {}))
-            << text;
     }
     // Both paths must have been taken often enough to mean something.
     EXPECT_GT(accepted, 2000);
     EXPECT_LT(accepted, 18000);
+}
+
+// Wide pictures are read a few rows at a time: the rows, the columns and
+// the colour list must come out the same as from the plain reader, also
+// when a key's first pixel lies in a later band of rows, left of where it
+// was met before, and when two keys share a colour.
+TEST(PixmapRead, WidePicturesAgreeWithThePlainReader) {
+    std::mt19937 random(7);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int charsPerPixel : {1, 2, 3}) {
+        const int width = 30000, height = 9, colourCount = 40;
+        std::vector<std::string> keys;
+        for (int i = 0; i < colourCount; ++i) {
+            std::string key(static_cast<std::size_t>(charsPerPixel), 'a');
+            key[0] = static_cast<char>('0' + i);  // '0' .. 'W', all distinct
+            keys.push_back(key);
+        }
+        std::ostringstream values;
+        values << '"' << width << ' ' << height << ' ' << colourCount << ' ' << charsPerPixel
+               << "\",\n";
+        for (int i = 0; i < colourCount; ++i)
+            values << '"' << keys[static_cast<std::size_t>(i)] << " c #" << i % 30 << "\",\n";
+        std::string text = values.str();
+        for (int y = 0; y < height; ++y) {
+            text += "\"";
+            // The leftmost column a different key in every row; then mostly
+            // the first key, the others now and then, further left in lower rows.
+            text += keys[static_cast<std::size_t>(y + 1)];
+            for (int x = 1; x < width; ++x) {
+                const bool rare = pick(0, (width - x) / (y + 1)) == 0;
+                text += keys[rare ? static_cast<std::size_t>(pick(1, colourCount - 1)) : 0];
+            }
+            text += "\",\n";
+        }
+        std::istringstream plainIn(text), fastString(text);
+        const Pixmap plain = plainRead(plainIn);
+        ASSERT_GT(plain.colors.size(), 10u);
+        OneWayBuffer oneWayBuffer(text);
+        PiecewiseBuffer piecewiseBuffer(text, 5);
+        std::istream oneWay(&oneWayBuffer), piecewise(&piecewiseBuffer);
+        for (std::istream* in : {static_cast<std::istream*>(&fastString), &oneWay, &piecewise}) {
+            const Pixmap fast(*in);
+            EXPECT_EQ(fast.data, plain.data) << charsPerPixel;
+            EXPECT_EQ(fast.colors, plain.colors) << charsPerPixel;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "labyrinth.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <fstream>
@@ -85,9 +86,13 @@ Labyrinth::Labyrinth(const char* fileName) {
 }
 
 std::vector<Move> Labyrinth::simulateMouse(int startX, int startY, int cheeseX, int cheeseY) const {
+    // Range checks before counting from 0, so no coordinate can overflow.
+    if (startX < 1 || startX > labyrinthSize || startY < 1 || startY > labyrinthSize)
+        throw std::out_of_range("start outside the labyrinth");
     const Pos start{startX - 1, startY - 1};
-    if (!inMap(start.x, start.y)) throw std::out_of_range("start outside the labyrinth");
-    const Pos cheese{cheeseX - 1, cheeseY - 1};
+    // A cheese outside the map stays outside it (at -1 or 15), never reached.
+    const Pos cheese{std::clamp(cheeseX, 0, labyrinthSize + 1) - 1,
+                     std::clamp(cheeseY, 0, labyrinthSize + 1) - 1};
 
     std::vector<Pos> candidates;
     for (int x = 0; x < labyrinthSize; ++x)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -250,12 +251,18 @@ TEST_F(LabyrinthFiles, StartOutsideTheMapIsRefused) {
     const Labyrinth field = read(joinLines(openField()));
     EXPECT_THROW(field.simulateMouse(0, 5, 1, 1), std::out_of_range);
     EXPECT_THROW(field.simulateMouse(5, 16, 1, 1), std::out_of_range);
+    // Extreme values are refused too, not counted from 0 with an overflow.
+    EXPECT_THROW(field.simulateMouse(INT_MIN, 5, 1, 1), std::out_of_range);
+    EXPECT_THROW(field.simulateMouse(5, INT_MIN, 1, 1), std::out_of_range);
+    EXPECT_THROW(field.simulateMouse(INT_MAX, INT_MAX, 1, 1), std::out_of_range);
 }
 
 TEST_F(LabyrinthFiles, CheeseOutsideTheMapIsNeverReached) {
     const Labyrinth field = read(joinLines(openField()));
     const std::vector<Move> intoTheCorner = steps(stepNorth, 13) + std::vector{west, startAt(2, 2)};
     EXPECT_EQ(field.simulateMouse(2, 2, 0, 0), intoTheCorner);
+    EXPECT_EQ(field.simulateMouse(2, 2, INT_MIN, INT_MIN), intoTheCorner);
+    EXPECT_EQ(field.simulateMouse(2, 2, INT_MAX, 16), intoTheCorner);
 }
 
 // Two corridors, three cells long, that look the same: the mouse walks up

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <list>
+#include <memory>
 
 namespace {
 
@@ -43,14 +44,18 @@ std::string listingFailureReason(int error) {
 // The names of all entries, "." and ".." included, the entry listed last first.
 // False when the directory cannot be listed.
 bool listNewestFirst(const std::string& directory, std::list<std::string>& names) {
-    DIR* listing = opendir(directory.c_str());
+    // A path with a zero byte cannot reach the platform whole: refuse it
+    // rather than list a shorter path.
+    const bool wholePath = directory.find('\0') == std::string::npos;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+        wholePath ? opendir(directory.c_str()) : nullptr, closedir);
     if (listing == nullptr) {
         std::cerr << "\tVerzeichnis \"" << directory << "\" kann nicht gelesen werden ("
-                  << listingFailureReason(errno) << ").\n";
+                  << (wholePath ? listingFailureReason(errno) : "enth\xE4lt ein Nullbyte")
+                  << ").\n";
         return false;
     }
-    while (const dirent* entry = readdir(listing)) names.push_front(entry->d_name);
-    closedir(listing);
+    while (const dirent* entry = readdir(listing.get())) names.push_front(entry->d_name);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,8 @@ TEST(LoadObjects, DirectoryThatCannotBeListed) {
     const std::pair<std::string, std::string> cases[] = {
         {dir.path() + "/fehlt", "existiert nicht"},
         {dir.path() + "/datei", "ist kein Verzeichnis"},
+        // the path up to the zero byte exists, but is not what was asked for
+        {dir.path() + std::string("\0x", 2), "enth\xE4lt ein Nullbyte"},
     };
     for (const auto& [path, reason] : cases) {
         Captured captured;
@@ -184,14 +187,26 @@ TEST(LoadObjects, EmptyArgumentLoadsNothing) {
 }
 
 TEST(LoadObjects, UnreadablePictureIsSkippedSilently) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
     writeFile(dir.path() + "/geheim.xpm", twoByOne);
     fs::permissions(dir.path() + "/geheim.xpm", fs::perms::none);
-    Captured captured;
-    EXPECT_TRUE(loadObjects(dir.path()).empty());
-    EXPECT_EQ(captured.out(), "Lade Objekte...\n\t3 Dateien gefunden.\n0 Objekte geladen.\n");
-    EXPECT_EQ(captured.err(), "");
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    // Root reads every file, so the load runs in a child that gives up root.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+        Captured captured;
+        const bool empty = loadObjects(dir.path()).empty();
+        const bool silent = captured.out() == "Lade Objekte...\n\t3 Dateien gefunden.\n0 Objekte geladen.\n" &&
+                            captured.err().empty();
+        _exit(empty && silent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LoadObjects, DeletedWorkingDirectoryKeepsThePathRelative) {
