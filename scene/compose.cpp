@@ -1,11 +1,8 @@
 #include "compose.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <iostream>
 
-#include "search.h"
+#include "placement.h"
 
 Pixmap compose(const Complex& layout) {
     Pixmap canvas(canvasHeight, canvasWidth, 0xFFFFFF);
@@ -21,21 +18,18 @@ Pixmap compose(const Complex& layout) {
 }
 
 void writePicture(const Pixmap& canvas, const std::string& path) {
-    struct stat status;
-    const bool existedBefore = ::lstat(path.c_str(), &status) == 0;
-    try {
-        canvas.write(path.c_str());
-    } catch (...) {
-        if (!existedBefore) ::unlink(path.c_str());
-        throw;
-    }
+    // A path with a zero byte cannot reach the platform whole; writing to the
+    // shorter path would put the picture where nobody asked for it.
+    if (path.find('\0') != std::string::npos) throw std::string("Could not write file!");
+    canvas.write(path.c_str());
 }
 
 int placeDrawAndWrite(std::vector<Object*>& scene) {
     for (Object* instance : scene) resort(instance);
-    int passes = 0;
-    const Complex layout = runPasses(scene, passes);
+    const PlacementResult placed = placeScene(scene, defaultPlacementBudget, std::cout);
     std::cout << "\n";
+    if (placed.budgetExhausted) std::cerr << placementBudgetWarning;
+    const Complex& layout = placed.layout;
 
     Pixmap canvas;
     try {

@@ -24,10 +24,9 @@ inline int cellLeft(Pos cell) {
 // picture does not fit the canvas at its cell.
 Pixmap compose(const Complex& layout);
 
-// Writes `canvas` as a BMP file at `path`. When writing fails, the message
-// is thrown and a file that this call created is removed again, so no
-// partial picture is left behind; a file that was there before is never
-// removed.
+// Writes `canvas` as a BMP file at `path`. When writing fails, the
+// writer's message is thrown and no partly written picture is left behind
+// (the writer removes it). A path holding a zero byte is refused the same way.
 void writePicture(const Pixmap& canvas, const std::string& path);
 
 // The phases after the sentence input: completes the relations of every
@@ -35,5 +34,6 @@ void writePicture(const Pixmap& canvas, const std::string& path);
 // output path on standard input and writes the picture there. Returns the
 // exit status: 0 once written; 1 after a message on standard error when the
 // layout cannot be drawn, the path cannot be written or the input ended
-// before a path was named. Afterwards every entry of `scene` is null.
+// before a path was named. When the search runs out of its work budget, a
+// warning goes to standard error and the front-candidate layout is drawn.
 int placeDrawAndWrite(std::vector<Object*>& scene);

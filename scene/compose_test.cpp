@@ -196,7 +196,9 @@ TEST_F(WritePicture, WritesWhatTheWriterWrites) {
 }
 
 TEST_F(WritePicture, AnUnwritablePathThrowsAndLeavesNothing) {
-    for (const std::string& path : {dir + "/missing/scene.bmp", dir, std::string()}) {
+    // A path with a zero byte must not be written as the shorter path before it.
+    const std::string withZeroByte = dir + std::string("/scene\0.bmp", 11);
+    for (const std::string& path : {dir + "/missing/scene.bmp", dir, std::string(), withZeroByte}) {
         try {
             writePicture(compose(Complex()), path);
             ADD_FAILURE() << "no throw for " << path;

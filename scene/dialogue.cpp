@@ -69,7 +69,13 @@ bool readSentences(const std::vector<Object>& library, std::map<std::string, Obj
 
 int runGuarded(const std::function<int()>& dialogue) {
     try {
-        return dialogue();
+        const int status = dialogue();
+        // A run whose console output was lost has not done its job.
+        if (!std::cout.flush()) {
+            std::cerr << "Die Ausgabe konnte nicht geschrieben werden.\n";
+            return 1;
+        }
+        return status;
     } catch (const std::bad_alloc&) {
         std::cerr << "Programm abgebrochen: nicht gen\xFC" "gend Speicher.\n";
     } catch (const std::exception& error) {

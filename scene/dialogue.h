@@ -24,6 +24,7 @@ bool loadLibrary(std::vector<Object>& library);
 bool readSentences(const std::vector<Object>& library, std::map<std::string, Object*>& names,
                    std::vector<Object*>& scene, std::deque<Object>& instances);
 
-// Runs `dialogue` and returns its exit status. An exception that leaves it
-// ends the run with a message on standard error and the status 1.
+// Runs `dialogue` and returns its exit status. An exception that leaves it,
+// or standard output that could not be written, ends the run with a message
+// on standard error and the status 1.
 int runGuarded(const std::function<int()>& dialogue);

@@ -136,4 +136,13 @@ TEST(Vuro, ShippedLibraryLoadsFromTheRepositoryRoot) {
     EXPECT_TRUE(result.out.ends_with("FERTIG.\nvuro> vuro> " + written));
 }
 
+// A picture written while the console output was lost is no success.
+TEST(Vuro, LostConsoleOutputIsAFailure) {
+    WorkDir dir;
+    const RunResult result = runProgram("/bin/sh", "default\n;\nbild.bmp\n", dir.path(),
+                                        {"-c", "exec \"$0\" >/dev/full", VURO_PATH});
+    EXPECT_EQ(result.err, "Die Ausgabe konnte nicht geschrieben werden.\n");
+    EXPECT_EQ(result.status, 1);
+}
+
 }  // namespace
