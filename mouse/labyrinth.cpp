@@ -17,18 +17,28 @@ bool inMap(int x, int y) {
     return x >= 0 && x < labyrinthSize && y >= 0 && y < labyrinthSize;
 }
 
-// The first 31 lines of the file, each cut to its first 31 characters.
+// A drawing takes about 1 KB. Only this many bytes from the start of the file
+// are read, so that a file without end (such as /dev/zero) or with endless
+// lines cannot keep the program reading for ever; the file is taken to end
+// there, and what lies beyond counts as missing.
+constexpr std::size_t maxFileBytes = 1 << 20;
+
+// The first 31 lines of the file's first MiB, each cut to its first 31
+// characters.
 std::array<std::string, fileLines> readDrawing(const char* fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
         throw std::runtime_error(std::string("Fehler: Die Labyrinth-Quelldatei \"") + fileName +
                                  "\" kann nicht ge\xF6"
                                  "ffnet werden.");
+    constexpr int end = std::char_traits<char>::eof();
+    std::size_t bytesRead = 0;
+    auto next = [&] { return bytesRead++ < maxFileBytes ? file.get() : end; };
     std::array<std::string, fileLines> lines;
     for (std::string& line : lines) {
         // The rest of an over-long line is skipped, so the next line is
         // still the next line of the drawing.
-        for (int c = file.get(); c != std::char_traits<char>::eof() && c != '\n'; c = file.get())
+        for (int c = next(); c != end && c != '\n'; c = next())
             if (line.size() < fileLines) line.push_back(static_cast<char>(c));
     }
     if (file.bad())

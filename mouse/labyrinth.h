@@ -50,7 +50,8 @@ constexpr int labyrinthSize = 15;
 //
 // Files that are not drawn exactly so are read this way: only the first 31
 // lines and the first 31 characters of each line count, and a character that
-// the file does not supply is an opening. The outer border is always a wall,
+// the file does not supply is an opening. Reading stops after the first MiB
+// of the file; whatever comes after it counts as not supplied. The outer border is always a wall,
 // whatever the file draws there, so the mouse can never leave the map.
 class Labyrinth {
   public:

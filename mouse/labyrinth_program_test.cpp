@@ -90,6 +90,14 @@ TEST(LabyrinthProgram, SloppyDrawingStillWalks) {
     expectReport(result, twoNorthThenEat);
 }
 
+// A file without end is read only in part, so the program ends; the CPU
+// time limit ends the run should it read on for ever.
+TEST(LabyrinthProgram, EndlessFileStillEnds) {
+    expectReport(runProgram("/bin/sh", "/dev/zero 8 8 8 10\n", "",
+                            {"-c", "ulimit -t 20 && exec \"$0\"", LABYRINTH_PATH}),
+                 twoNorthThenEat);
+}
+
 struct BadInput {
     const char* name;
     std::string input;
