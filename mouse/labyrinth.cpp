@@ -242,6 +242,7 @@ int readCoordinate(std::istream& in, const std::string& what) {
 }  // namespace
 
 int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+    int status = 1;
     try {
         out << "Labyrinth-Quelldatei: " << std::flush;
         const std::string fileName = readWord(in, "Labyrinth-Quelldatei");
@@ -256,11 +257,16 @@ int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err)
 
         const Labyrinth labyrinth(fileName.c_str());
         out << formatReport(labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY));
-        return 0;
+        status = 0;
     } catch (const BadAnswer& bad) {
         err << bad.message << '\n';
     } catch (const std::runtime_error& failure) {
         err << failure.what() << '\n';
     }
-    return 1;
+    // A report that did not reach the output is a failure, too.
+    if (!out.flush()) {
+        err << "Fehler: Die Ausgabe konnte nicht geschrieben werden.\n";
+        return 1;
+    }
+    return status;
 }

@@ -79,5 +79,6 @@ std::string formatReport(const std::vector<Move>& report);
 // The whole dialogue of the labyrinth program: asks for the file and the four
 // coordinates on `out`, reads the answers from `in`, then reads the map and
 // prints the mouse's report. Returns the exit status: 0 after a report, 1
-// after a message on `err` about an answer or the file (then no report).
+// after a message on `err` about an answer or the file (then no report) or
+// about output that could not be written.
 int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -96,6 +97,23 @@ TEST(LabyrinthProgram, EndlessFileStillEnds) {
     expectReport(runProgram("/bin/sh", "/dev/zero 8 8 8 10\n", "",
                             {"-c", "ulimit -t 20 && exec \"$0\"", LABYRINTH_PATH}),
                  twoNorthThenEat);
+}
+
+// A report that cannot be written (the device is full) is reported, not
+// taken for success, after any other message.
+TEST(LabyrinthProgram, ReportsOutputThatCannotBeWritten) {
+    const std::vector<std::string> toFullDevice = {"-c", "exec \"$0\" >/dev/full",
+                                                   LABYRINTH_PATH};
+    const std::string unwritten = "Fehler: Die Ausgabe konnte nicht geschrieben werden.\n";
+    const RunResult report = runProgram("/bin/sh", "field.txt 8 8 8 10\n", MAZES_DIR, toFullDevice);
+    EXPECT_EQ(report.out, "");
+    EXPECT_EQ(report.err, unwritten);
+    EXPECT_EQ(report.status, 1);
+    const RunResult refused = runProgram("/bin/sh", "field.txt 0 8 8 8\n", MAZES_DIR, toFullDevice);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Fehler: Die Startkoordinate x \"0\" liegt nicht zwischen 1 und 15.\n" + unwritten);
+    EXPECT_EQ(refused.status, 1);
 }
 
 struct BadInput {

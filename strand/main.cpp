@@ -47,9 +47,8 @@ std::optional<std::string> readFirstWord() {
     }
 }
 
-}  // namespace
-
-int main() {
+// Reads the strand and prints its longest stem; returns the exit status.
+int findStemOfInput() {
     std::cout << "Schlange:\n" << std::flush;
     try {
         const std::optional<std::string> strand = readFirstWord();
@@ -62,10 +61,22 @@ int main() {
                          "enthalten darf.\n";
             return 1;
         }
-        std::cout << formatStem(findStem(*strand)) << std::flush;
+        std::cout << formatStem(findStem(*strand));
     } catch (const std::bad_alloc&) {
         std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    const int status = findStemOfInput();
+    // An answer that did not reach standard output is a failure, too.
+    if (!std::cout.flush()) {
+        std::cerr << "Die Ausgabe konnte nicht geschrieben werden.\n";
+        return 1;
+    }
+    return status;
 }

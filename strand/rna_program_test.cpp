@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "rna.h"
 #include "run_program.h"
@@ -160,6 +161,21 @@ TEST(ProgramRuns, ReportsUnreadableInput) {
     EXPECT_EQ(run.out, prompt);
     EXPECT_EQ(run.err, "Die Schlange konnte nicht gelesen werden.\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// Output that cannot be written (the device is full) is reported, not taken
+// for success, after any other message.
+TEST(ProgramRuns, ReportsOutputThatCannotBeWritten) {
+    const std::vector<std::string> toFullDevice = {"-c", "exec \"$0\" >/dev/full", RNA_PATH};
+    const std::string unwritten = "Die Ausgabe konnte nicht geschrieben werden.\n";
+    const RunResult stem = runProgram("/bin/sh", "GGGAAACCC", "", toFullDevice);
+    EXPECT_EQ(stem.out, "");
+    EXPECT_EQ(stem.err, unwritten);
+    EXPECT_EQ(stem.status, 1);
+    const RunResult refused = runProgram("/bin/sh", "ACGT", "", toFullDevice);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, forbidden + unwritten);
+    EXPECT_EQ(refused.status, 1);
 }
 
 // A strand too long for the memory at hand ends with a message, not a crash.
