@@ -227,12 +227,17 @@ std::string readWord(std::istream& in, const std::string& what) {
 
 int readCoordinate(std::istream& in, const std::string& what) {
     const std::string word = readWord(in, what);
+    // A whole number is digits after one optional sign; from_chars takes a
+    // "-" but not a "+", so a "+" is skipped here and must not be followed
+    // by a second sign.
     const char* first = word.data();
     const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
+    const bool plus = first != last && *first == '+';
+    if (plus) ++first;
     int value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || end != last || error == std::errc::invalid_argument)
+    if (first == last || (plus && *first == '-') || end != last ||
+        error == std::errc::invalid_argument)
         throw BadAnswer{"Fehler: Die " + what + " \"" + word + "\" ist keine ganze Zahl."};
     if (error == std::errc::result_out_of_range || value < 1 || value > labyrinthSize)
         throw BadAnswer{"Fehler: Die " + what + " \"" + word + "\" liegt nicht zwischen 1 und 15."};
