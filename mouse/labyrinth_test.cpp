@@ -283,7 +283,7 @@ TEST_F(LabyrinthFiles, CheeseOutsideTheMapIsNeverReached) {
     EXPECT_EQ(field.simulateMouse(2, 2, INT_MAX, 16), intoTheCorner);
 }
 
-// Two corridors, three cells long, that look the same: the mouse walks up
+// Two corridors, four cells long, that look the same: the mouse walks up
 // one into its dead end and then back and forth for ever.
 TEST_F(LabyrinthFiles, LookAlikeDeadEndsStopTheWalk) {
     std::vector<std::string> lines = openField();

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ProgramRuns, testing::ValuesIn(programCases),
                          });
 
 // White space over more than one block of input, then a word that spans a
-// block boundary, followed by a forbidden character that must not be read.
+// block boundary, followed by a forbidden character in a second word, which
+// does not count.
 TEST(ProgramRuns, ReadsAWordAcrossBlocks) {
     std::mt19937 random(7);
     std::string strand(200'000, 'A');
