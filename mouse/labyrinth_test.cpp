@@ -115,8 +115,8 @@ TEST_F(LabyrinthFiles, OnlyTheHashCharacterIsAWall) {
 }
 
 // Files that are not drawn exactly: every character that is missing is an
-// opening, anything past 31 lines or 31 characters is ignored, and the border
-// is a wall whatever the file says.
+// opening, anything past 31 lines or 31 characters or past the first MiB of
+// the file is ignored, and the border is a wall whatever the file says.
 struct OddFile {
     const char* name;
     std::string text;
@@ -157,13 +157,21 @@ std::string withOpenBorder() {
     return joinLines(lines);
 }
 
+// A first line of 1 MiB, then walls everywhere that are never read.
+std::string withWallsAfterTheFirstMiB() {
+    return std::string(1 << 20, '#') + "\n" +
+           joinLines(std::vector<std::string>(31, std::string(31, '#')));
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, OddFiles,
                          ::testing::Values(OddFile{"Empty", ""},
                                            OddFile{"NoLineEnds", std::string(31, '#')},
                                            OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
                                            OddFile{"CarriageReturns", withCrLf()},
                                            OddFile{"LinesTooLongAndTooMany", withLongLines()},
-                                           OddFile{"OpenBorder", withOpenBorder()}),
+                                           OddFile{"OpenBorder", withOpenBorder()},
+                                           OddFile{"WallsAfterTheFirstMiB",
+                                                   withWallsAfterTheFirstMiB()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The lines after an over-long line keep their place in the drawing.
@@ -174,6 +182,16 @@ TEST_F(LabyrinthFiles, OverLongLineDoesNotShiftTheNextLines) {
     const Labyrinth map = read(joinLines(lines));
     EXPECT_EQ(map.cells[1][0], wallSouth + wallNorth);
     EXPECT_EQ(map.cells[3][14], wallNorth);
+}
+
+// A file without end and without line ends is read only in part: its
+// characters, none of them "#", make the open field.
+TEST_F(LabyrinthFiles, EndlessFileIsReadOnlyInPart) {
+    const Labyrinth map("/dev/zero");
+    const Labyrinth field = read(joinLines(openField()));
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y)
+            EXPECT_EQ(map.cells[x][y], field.cells[x][y]) << "cell " << x << "," << y;
 }
 
 TEST_F(LabyrinthFiles, MissingFileIsReported) {
@@ -265,7 +283,7 @@ TEST_F(LabyrinthFiles, CheeseOutsideTheMapIsNeverReached) {
     EXPECT_EQ(field.simulateMouse(2, 2, INT_MAX, 16), intoTheCorner);
 }
 
-// Two corridors, three cells long, that look the same: the mouse walks up
+// Two corridors, four cells long, that look the same: the mouse walks up
 // one into its dead end and then back and forth for ever.
 TEST_F(LabyrinthFiles, LookAlikeDeadEndsStopTheWalk) {
     std::vector<std::string> lines = openField();
