@@ -24,7 +24,7 @@ std::string cRep(const std::string& found) {
     return "\"cRep " + found + " ...\" in the Color-Part is not implemented. Error in pixmap#Pixmap::Pixmap(string);";
 }
 
-std::string fixture(const std::string& name) { return fileBytes(std::string(TESTDATA_DIR) + "/" + name); }
+std::string fixture(const std::string& name) { return readFile(std::string(TESTDATA_DIR) + "/" + name); }
 
 TEST(PixmapRead, FShapeFixture) {
     const Pixmap picture = readXpm(fixture("f_shape.xpm"));

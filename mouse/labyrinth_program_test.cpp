@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "test_files.h"
 
 namespace {
 
@@ -79,16 +80,11 @@ TEST(LabyrinthProgram, WalledInAmongLookAlikes) {
 // A sloppy drawing: line ends with carriage returns, a border with gaps, lines
 // cut short, the last lines missing. It means the open field.
 TEST(LabyrinthProgram, SloppyDrawingStillWalks) {
-    std::string dir = (fs::temp_directory_path() / "labyrinth_program_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    {
-        std::ofstream file(dir + "/skizze.txt", std::ios::binary);
-        file << "#####  ######\r\n";
-        for (int line = 1; line < 25; ++line) file << "#" << std::string(29, ' ') << "\r\n";
-    }
-    const RunResult result = runProgram(LABYRINTH_PATH, "skizze.txt 8 8 8 10\n", dir);
-    fs::remove_all(dir);
-    expectReport(result, twoNorthThenEat);
+    TempDir dir;
+    std::string drawing = "#####  ######\r\n";
+    for (int line = 1; line < 25; ++line) drawing += "#" + std::string(29, ' ') + "\r\n";
+    writeFile(dir.file("skizze.txt"), drawing);
+    expectReport(runProgram(LABYRINTH_PATH, "skizze.txt 8 8 8 10\n", dir.path()), twoNorthThenEat);
 }
 
 // A file without end is read only in part, so the program ends; the CPU

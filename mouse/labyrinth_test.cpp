@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "test_files.h"
+
 // Readable failure messages.
 void PrintTo(const Move& move, std::ostream* out) {
     *out << "{" << move.kind << "," << move.x << "," << move.y << "}";
@@ -37,21 +39,14 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 class LabyrinthFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "labyrinth_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string write(const std::string& text) {
-        const std::string path = (dir / ("maze" + std::to_string(files++) + ".txt")).string();
-        std::ofstream(path, std::ios::binary) << text;
+        const std::string path = dir.file("maze" + std::to_string(files++) + ".txt");
+        writeFile(path, text);
         return path;
     }
     Labyrinth read(const std::string& text) { return Labyrinth(write(text).c_str()); }
 
-    fs::path dir;
+    TempDir dir;
     int files = 0;
 };
 
@@ -195,7 +190,7 @@ TEST_F(LabyrinthFiles, EndlessFileIsReadOnlyInPart) {
 }
 
 TEST_F(LabyrinthFiles, MissingFileIsReported) {
-    const std::string path = (dir / "nichts.txt").string();
+    const std::string path = dir.file("nichts.txt");
     try {
         Labyrinth map(path.c_str());
         FAIL() << "no exception";
@@ -208,11 +203,11 @@ TEST_F(LabyrinthFiles, MissingFileIsReported) {
 
 TEST_F(LabyrinthFiles, DirectoryIsReported) {
     try {
-        Labyrinth map(dir.c_str());
+        Labyrinth map(dir.path().c_str());
         FAIL() << "no exception";
     } catch (const std::runtime_error& failure) {
         EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" +
-                                                   dir.string() + "\" kann nicht gelesen werden.");
+                                                   dir.path() + "\" kann nicht gelesen werden.");
     }
 }
 
