@@ -78,7 +78,7 @@ TEST(PixmapWrite, ExactBytes) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("out.bmp");
         c.picture.write(path.c_str());
-        EXPECT_EQ(fileBytes(path), c.expected);
+        EXPECT_EQ(readFile(path), c.expected);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(PixmapWrite, TheCanvasFileHasTheDescribedSize) {
     TempDir dir;
     const std::string path = dir.file("canvas.bmp");
     Pixmap(300, 400, 0xFFFFFF).write(path.c_str());
-    const std::string written = fileBytes(path);
+    const std::string written = readFile(path);
     ASSERT_EQ(written.size(), 54u + 4 * 400 * 300);
     EXPECT_EQ(written.substr(2, 4), bytes({0x36, 0x53, 0x07, 0}));   // 480054
     EXPECT_EQ(written.substr(34, 4), bytes({0x00, 0x53, 0x07, 0}));  // 480000
@@ -99,7 +99,7 @@ TEST(PixmapWrite, ALongerFileIsTruncated) {
     const std::string path = dir.file("old.bmp");
     writeFile(path, std::string(1000, 'x'));
     Pixmap().write(path.c_str());
-    EXPECT_EQ(fileBytes(path).size(), 54u);
+    EXPECT_EQ(readFile(path).size(), 54u);
 }
 
 TEST(PixmapWrite, CreatedReadableAndWritableByOwnerAndGroup) {

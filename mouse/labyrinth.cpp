@@ -17,18 +17,28 @@ bool inMap(int x, int y) {
     return x >= 0 && x < labyrinthSize && y >= 0 && y < labyrinthSize;
 }
 
-// The first 31 lines of the file, each cut to its first 31 characters.
+// A drawing takes about 1 KB. Only this many bytes from the start of the file
+// are read, so that a file without end (such as /dev/zero) or with endless
+// lines cannot keep the program reading for ever; the file is taken to end
+// there, and what lies beyond counts as missing.
+constexpr std::size_t maxFileBytes = 1 << 20;
+
+// The first 31 lines of the file's first MiB, each cut to its first 31
+// characters.
 std::array<std::string, fileLines> readDrawing(const char* fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
         throw std::runtime_error(std::string("Fehler: Die Labyrinth-Quelldatei \"") + fileName +
                                  "\" kann nicht ge\xF6"
                                  "ffnet werden.");
+    constexpr int end = std::char_traits<char>::eof();
+    std::size_t bytesRead = 0;
+    auto next = [&] { return bytesRead++ < maxFileBytes ? file.get() : end; };
     std::array<std::string, fileLines> lines;
     for (std::string& line : lines) {
         // The rest of an over-long line is skipped, so the next line is
         // still the next line of the drawing.
-        for (int c = file.get(); c != std::char_traits<char>::eof() && c != '\n'; c = file.get())
+        for (int c = next(); c != end && c != '\n'; c = next())
             if (line.size() < fileLines) line.push_back(static_cast<char>(c));
     }
     if (file.bad())
@@ -217,12 +227,17 @@ std::string readWord(std::istream& in, const std::string& what) {
 
 int readCoordinate(std::istream& in, const std::string& what) {
     const std::string word = readWord(in, what);
+    // A whole number is digits after one optional sign; from_chars takes a
+    // "-" but not a "+", so a "+" is skipped here and must not be followed
+    // by a second sign.
     const char* first = word.data();
     const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
+    const bool plus = first != last && *first == '+';
+    if (plus) ++first;
     int value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || end != last || error == std::errc::invalid_argument)
+    if (first == last || (plus && *first == '-') || end != last ||
+        error == std::errc::invalid_argument)
         throw BadAnswer{"Fehler: Die " + what + " \"" + word + "\" ist keine ganze Zahl."};
     if (error == std::errc::result_out_of_range || value < 1 || value > labyrinthSize)
         throw BadAnswer{"Fehler: Die " + what + " \"" + word + "\" liegt nicht zwischen 1 und 15."};
@@ -232,6 +247,7 @@ int readCoordinate(std::istream& in, const std::string& what) {
 }  // namespace
 
 int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+    int status = 1;
     try {
         out << "Labyrinth-Quelldatei: " << std::flush;
         const std::string fileName = readWord(in, "Labyrinth-Quelldatei");
@@ -246,11 +262,16 @@ int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err)
 
         const Labyrinth labyrinth(fileName.c_str());
         out << formatReport(labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY));
-        return 0;
+        status = 0;
     } catch (const BadAnswer& bad) {
         err << bad.message << '\n';
     } catch (const std::runtime_error& failure) {
         err << failure.what() << '\n';
     }
-    return 1;
+    // A report that did not reach the output is a failure, too.
+    if (!out.flush()) {
+        err << "Fehler: Die Ausgabe konnte nicht geschrieben werden.\n";
+        return 1;
+    }
+    return status;
 }

@@ -50,7 +50,8 @@ constexpr int labyrinthSize = 15;
 //
 // Files that are not drawn exactly so are read this way: only the first 31
 // lines and the first 31 characters of each line count, and a character that
-// the file does not supply is an opening. The outer border is always a wall,
+// the file does not supply is an opening. Reading stops after the first MiB
+// of the file; whatever comes after it counts as not supplied. The outer border is always a wall,
 // whatever the file draws there, so the mouse can never leave the map.
 class Labyrinth {
   public:
@@ -78,5 +79,6 @@ std::string formatReport(const std::vector<Move>& report);
 // The whole dialogue of the labyrinth program: asks for the file and the four
 // coordinates on `out`, reads the answers from `in`, then reads the map and
 // prints the mouse's report. Returns the exit status: 0 after a report, 1
-// after a message on `err` about an answer or the file (then no report).
+// after a message on `err` about an answer or the file (then no report) or
+// about output that could not be written.
 int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err);

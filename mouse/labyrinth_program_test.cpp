@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
+#include "test_files.h"
 
 namespace {
 
@@ -78,16 +80,36 @@ TEST(LabyrinthProgram, WalledInAmongLookAlikes) {
 // A sloppy drawing: line ends with carriage returns, a border with gaps, lines
 // cut short, the last lines missing. It means the open field.
 TEST(LabyrinthProgram, SloppyDrawingStillWalks) {
-    std::string dir = (fs::temp_directory_path() / "labyrinth_program_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    {
-        std::ofstream file(dir + "/skizze.txt", std::ios::binary);
-        file << "#####  ######\r\n";
-        for (int line = 1; line < 25; ++line) file << "#" << std::string(29, ' ') << "\r\n";
-    }
-    const RunResult result = runProgram(LABYRINTH_PATH, "skizze.txt 8 8 8 10\n", dir);
-    fs::remove_all(dir);
-    expectReport(result, twoNorthThenEat);
+    TempDir dir;
+    std::string drawing = "#####  ######\r\n";
+    for (int line = 1; line < 25; ++line) drawing += "#" + std::string(29, ' ') + "\r\n";
+    writeFile(dir.file("skizze.txt"), drawing);
+    expectReport(runProgram(LABYRINTH_PATH, "skizze.txt 8 8 8 10\n", dir.path()), twoNorthThenEat);
+}
+
+// A file without end is read only in part, so the program ends; the CPU
+// time limit ends the run should it read on for ever.
+TEST(LabyrinthProgram, EndlessFileStillEnds) {
+    expectReport(runProgram("/bin/sh", "/dev/zero 8 8 8 10\n", "",
+                            {"-c", "ulimit -t 20 && exec \"$0\"", LABYRINTH_PATH}),
+                 twoNorthThenEat);
+}
+
+// A report that cannot be written (the device is full) is reported, not
+// taken for success, after any other message.
+TEST(LabyrinthProgram, ReportsOutputThatCannotBeWritten) {
+    const std::vector<std::string> toFullDevice = {"-c", "exec \"$0\" >/dev/full",
+                                                   LABYRINTH_PATH};
+    const std::string unwritten = "Fehler: Die Ausgabe konnte nicht geschrieben werden.\n";
+    const RunResult report = runProgram("/bin/sh", "field.txt 8 8 8 10\n", MAZES_DIR, toFullDevice);
+    EXPECT_EQ(report.out, "");
+    EXPECT_EQ(report.err, unwritten);
+    EXPECT_EQ(report.status, 1);
+    const RunResult refused = runProgram("/bin/sh", "field.txt 0 8 8 8\n", MAZES_DIR, toFullDevice);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Fehler: Die Startkoordinate x \"0\" liegt nicht zwischen 1 und 15.\n" + unwritten);
+    EXPECT_EQ(refused.status, 1);
 }
 
 struct BadInput {
@@ -125,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Fraction", "field.txt 8 8 8.5 8\n",
                  fileQuestion + startQuestions + "K\xE4sekoordinaten:\n\tx: ",
                  "Fehler: Die K\xE4sekoordinate x \"8.5\" ist keine ganze Zahl."},
+        BadInput{"TwoSigns", "field.txt 8 8 8 +-8\n", allQuestions,
+                 "Fehler: Die K\xE4sekoordinate y \"+-8\" ist keine ganze Zahl."},
+        BadInput{"PlusAlone", "field.txt + 8 8 8\n", fileQuestion + "Startkoordinaten:\n\tx: ",
+                 "Fehler: Die Startkoordinate x \"+\" ist keine ganze Zahl."},
         BadInput{"Zero", "field.txt 0 8 8 8\n", fileQuestion + "Startkoordinaten:\n\tx: ",
                  "Fehler: Die Startkoordinate x \"0\" liegt nicht zwischen 1 und 15."},
         BadInput{"Sixteen", "field.txt 8 8 16 8\n",

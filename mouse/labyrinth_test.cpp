@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "test_files.h"
+
 // Readable failure messages.
 void PrintTo(const Move& move, std::ostream* out) {
     *out << "{" << move.kind << "," << move.x << "," << move.y << "}";
@@ -37,21 +39,14 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 class LabyrinthFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "labyrinth_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string write(const std::string& text) {
-        const std::string path = (dir / ("maze" + std::to_string(files++) + ".txt")).string();
-        std::ofstream(path, std::ios::binary) << text;
+        const std::string path = dir.file("maze" + std::to_string(files++) + ".txt");
+        writeFile(path, text);
         return path;
     }
     Labyrinth read(const std::string& text) { return Labyrinth(write(text).c_str()); }
 
-    fs::path dir;
+    TempDir dir;
     int files = 0;
 };
 
@@ -115,8 +110,8 @@ TEST_F(LabyrinthFiles, OnlyTheHashCharacterIsAWall) {
 }
 
 // Files that are not drawn exactly: every character that is missing is an
-// opening, anything past 31 lines or 31 characters is ignored, and the border
-// is a wall whatever the file says.
+// opening, anything past 31 lines or 31 characters or past the first MiB of
+// the file is ignored, and the border is a wall whatever the file says.
 struct OddFile {
     const char* name;
     std::string text;
@@ -157,13 +152,21 @@ std::string withOpenBorder() {
     return joinLines(lines);
 }
 
+// A first line of 1 MiB, then walls everywhere that are never read.
+std::string withWallsAfterTheFirstMiB() {
+    return std::string(1 << 20, '#') + "\n" +
+           joinLines(std::vector<std::string>(31, std::string(31, '#')));
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, OddFiles,
                          ::testing::Values(OddFile{"Empty", ""},
                                            OddFile{"NoLineEnds", std::string(31, '#')},
                                            OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
                                            OddFile{"CarriageReturns", withCrLf()},
                                            OddFile{"LinesTooLongAndTooMany", withLongLines()},
-                                           OddFile{"OpenBorder", withOpenBorder()}),
+                                           OddFile{"OpenBorder", withOpenBorder()},
+                                           OddFile{"WallsAfterTheFirstMiB",
+                                                   withWallsAfterTheFirstMiB()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The lines after an over-long line keep their place in the drawing.
@@ -176,8 +179,18 @@ TEST_F(LabyrinthFiles, OverLongLineDoesNotShiftTheNextLines) {
     EXPECT_EQ(map.cells[3][14], wallNorth);
 }
 
+// A file without end and without line ends is read only in part: its
+// characters, none of them "#", make the open field.
+TEST_F(LabyrinthFiles, EndlessFileIsReadOnlyInPart) {
+    const Labyrinth map("/dev/zero");
+    const Labyrinth field = read(joinLines(openField()));
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y)
+            EXPECT_EQ(map.cells[x][y], field.cells[x][y]) << "cell " << x << "," << y;
+}
+
 TEST_F(LabyrinthFiles, MissingFileIsReported) {
-    const std::string path = (dir / "nichts.txt").string();
+    const std::string path = dir.file("nichts.txt");
     try {
         Labyrinth map(path.c_str());
         FAIL() << "no exception";
@@ -190,11 +203,11 @@ TEST_F(LabyrinthFiles, MissingFileIsReported) {
 
 TEST_F(LabyrinthFiles, DirectoryIsReported) {
     try {
-        Labyrinth map(dir.c_str());
+        Labyrinth map(dir.path().c_str());
         FAIL() << "no exception";
     } catch (const std::runtime_error& failure) {
         EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" +
-                                                   dir.string() + "\" kann nicht gelesen werden.");
+                                                   dir.path() + "\" kann nicht gelesen werden.");
     }
 }
 
@@ -265,7 +278,7 @@ TEST_F(LabyrinthFiles, CheeseOutsideTheMapIsNeverReached) {
     EXPECT_EQ(field.simulateMouse(2, 2, INT_MAX, 16), intoTheCorner);
 }
 
-// Two corridors, three cells long, that look the same: the mouse walks up
+// Two corridors, four cells long, that look the same: the mouse walks up
 // one into its dead end and then back and forth for ever.
 TEST_F(LabyrinthFiles, LookAlikeDeadEndsStopTheWalk) {
     std::vector<std::string> lines = openField();

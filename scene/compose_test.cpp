@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace {
 
 constexpr color white = 0xFFFFFF;
@@ -171,20 +173,9 @@ TEST(Compose, TheLargestPictureThatFitsTheFrontCorner) {
 
 class WritePicture : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "compose_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string dir;
+    TempDir temp;
+    const std::string dir = temp.path();
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST_F(WritePicture, WritesWhatTheWriterWrites) {
     const Pixmap canvas = expectedCanvas(lopsided, 7, 9);

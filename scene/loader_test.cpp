@@ -15,6 +15,8 @@
 #include <set>
 #include <sstream>
 
+#include "test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,31 +38,12 @@ private:
     std::streambuf* err_;
 };
 
-// A fresh directory, removed with its contents at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "loader_test.XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 const std::string twoByOne = "/* XPM */\nstatic char *bild[] = {\n\"2 1 2 1\",\n\"  c None\",\n\". c #FF0000\",\n\" .\"\n};\n";
 const std::string threeByTwo = "\"3 2 1 1\" \"x c #00FF00\" \"xxx\" \"xxx\"";
 const std::string notXpm = "kein Bild\n";
 const std::string notCompliant =
     "The specified file is not XPM-compilant. Error in pixmap#Pixmap::Pixmap(string);";
 const std::string noRegularFile = "\" ist keine regul\xE4re Datei und wird \xFC" "bersprungen.\n";
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The entry names in the order in which the platform lists them.
 std::vector<std::string> listing(const std::string& directory) {

@@ -7,42 +7,13 @@
 #include <memory>
 #include <random>
 
+#include "dialogue_test_support.h"
 #include "placement.h"
 #include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A working directory holding bilder/haus.xpm, removed at the end of the test.
-class WorkDir {
-public:
-    WorkDir() {
-        std::string pattern = (fs::temp_directory_path() / "vuro_layout_test.XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        fs::create_directory(path_ + "/bilder");
-        std::ofstream(path_ + "/bilder/haus.xpm") << "\"2 2 2 1\" \"  c None\" \". c #804020\" \". \" \" .\"";
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-const std::string opening =
-    "INITIALISIERE...\n"
-    "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: "
-    "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"haus\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
-
-std::string prompts(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "vuro> ";
-    return text;
-}
 
 TEST(VuroLayout, PrintsCellsCostAndPasses) {
     struct Case {
@@ -53,16 +24,16 @@ TEST(VuroLayout, PrintsCellsCostAndPasses) {
         int status;
     };
     const Case cases[] = {
-        {"no sentence", "default\n;\n", opening + prompts(1) + ".\ncost 0\npasses 1\n", "", 0},
+        {"no sentence", "default\n;\n", opening + loadedHaus + prompts(1) + ".\ncost 0\npasses 1\n", "", 0},
         {"left of", "default\nhaus#1 links von haus#2\n;\n",
-         opening + prompts(2) + ".\nhaus#1 4 4 4\nhaus#2 5 4 4\ncost 0\npasses 1\n", "", 0},
+         opening + loadedHaus + prompts(2) + ".\nhaus#1 4 4 4\nhaus#2 5 4 4\ncost 0\npasses 1\n", "", 0},
         {"contradiction", "default\nhaus#1 links von haus#2\nhaus#1 rechts von haus#2\n;\n",
-         opening + prompts(3) + ".\nhaus#1 5 4 4\nhaus#2 4 4 4\ncost 1\npasses 2\n", "", 0},
+         opening + loadedHaus + prompts(3) + ".\nhaus#1 5 4 4\nhaus#2 4 4 4\ncost 1\npasses 2\n", "", 0},
         {"cycle of three",
          "default\nHaus#1 links von haus#2\nhaus#2 links von haus#3\nhaus#3 links von haus#1\nhaus#3 steht\n;\n",
-         opening + prompts(5) + ".\nhaus#1 5 4 4\nhaus#2 3 4 4\nhaus#3 4 4 4\ncost 1\npasses 2\n",
+         opening + loadedHaus + prompts(5) + ".\nhaus#1 5 4 4\nhaus#2 3 4 4\nhaus#3 4 4 4\ncost 1\npasses 2\n",
          "Dieser Satz ist nicht vollst\xE4ndig. Ignoriert.\n", 0},
-        {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + prompts(2),
+        {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + loadedHaus + prompts(2),
          "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n", 1},
     };
     for (const Case& c : cases) {
@@ -135,7 +106,7 @@ TEST(VuroLayout, OutOfBudgetDrawsTheFrontCandidatePathWithAWarning) {
 
     WorkDir dir;
     const RunResult result = runProgram(VURO_LAYOUT_PATH, input + ";\n", dir.path());
-    EXPECT_EQ(result.out, opening + prompts(sentences + 1) + ".\n" + frontPathLines(scene));
+    EXPECT_EQ(result.out, opening + loadedHaus + prompts(sentences + 1) + ".\n" + frontPathLines(scene));
     EXPECT_EQ(result.err, placementBudgetWarning);
     EXPECT_EQ(result.status, 0);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "test_files.h"
 
 namespace {
 
@@ -74,36 +75,27 @@ std::string expectedBmp(const std::vector<Pixel>& pixels) {
 class WorkDir {
   public:
     WorkDir() {
-        std::string pattern = (fs::temp_directory_path() / "vuro_output_test.XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        fs::create_directory(path_ + "/bilder");
-        fs::create_directory(path_ + "/gross");
-        std::ofstream(path_ + "/bilder/rot.xpm") << rotXpm;
-        std::ofstream(path_ + "/gross/gross.xpm") << grossXpm;
+        fs::create_directory(dir_.file("bilder"));
+        fs::create_directory(dir_.file("gross"));
+        writeFile(dir_.file("bilder/rot.xpm"), rotXpm);
+        writeFile(dir_.file("gross/gross.xpm"), grossXpm);
     }
-    ~WorkDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.path(); }
 
     // The files written besides the picture directories.
     std::set<std::string> written() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-            std::string name = entry.path().lexically_relative(path_).string();
+        for (const auto& entry : fs::recursive_directory_iterator(path())) {
+            std::string name = entry.path().lexically_relative(path()).string();
             if (name.rfind("bilder", 0) != 0 && name.rfind("gross", 0) != 0) names.insert(name);
         }
         return names;
     }
 
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string read(const std::string& name) const { return readFile(dir_.file(name)); }
 
   private:
-    std::string path_;
+    TempDir dir_;
 };
 
 const std::string opening =

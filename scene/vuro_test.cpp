@@ -6,52 +6,24 @@
 #include <fstream>
 #include <set>
 
+#include "dialogue_test_support.h"
 #include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A working directory holding bilder/haus.xpm, removed at the end of the test.
-class WorkDir {
-public:
-    WorkDir() {
-        std::string pattern = (fs::temp_directory_path() / "vuro_test.XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        fs::create_directory(path_ + "/bilder");
-        std::ofstream(path_ + "/bilder/haus.xpm") << "\"2 2 2 1\" \"  c None\" \". c #804020\" \". \" \" .\"";
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
+// Every file and directory below `path`.
+std::set<std::string> entriesBelow(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) names.insert(entry.path().string());
+    return names;
+}
 
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(path_)) names.insert(entry.path().string());
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
-const std::string opening =
-    "INITIALISIERE...\n"
-    "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
-const std::string loadedHaus =
-    "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"haus\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
 const std::string prompt = "vuro> ";
 const std::string incomplete = "Dieser Satz ist nicht vollst\xE4ndig. Ignoriert.\n";
 const std::string endedEarly = "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
 const std::string tooLong = "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
-
-std::string prompts(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += prompt;
-    return text;
-}
 
 struct Case {
     const char* what;
@@ -99,12 +71,12 @@ TEST(Vuro, DialogueUpToTheEndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WorkDir dir;
-        const std::set<std::string> before = dir.entries();
+        const std::set<std::string> before = entriesBelow(dir.path());
         const RunResult result = runProgram(VURO_PATH, c.input, dir.path());
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(dir.entries(), before);
+        EXPECT_EQ(entriesBelow(dir.path()), before);
     }
 }
 

@@ -1,4 +1,6 @@
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -17,16 +19,21 @@ bool isWhiteSpace(char c) {
 // white space or the end of the input. Reads in large blocks and stops
 // reading once the word has ended; an input without a word gives "".
 // Empty when standard input cannot be read.
+//
+// Each read takes what has arrived so far, without waiting for the block to
+// fill, so a word typed at a terminal or written into a pipe that stays open
+// is answered as soon as the white space after it arrives.
 std::optional<std::string> readFirstWord() {
     std::vector<char> block(1 << 20);
     std::string word;
     bool started = false;
     for (;;) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
-        if (got == 0) {
-            if (std::ferror(stdin)) return std::nullopt;
-            return word;
+        const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
         }
+        if (got == 0) return word;
         const char* at = block.data();
         const char* end = at + got;
         if (!started) {
@@ -40,9 +47,8 @@ std::optional<std::string> readFirstWord() {
     }
 }
 
-}  // namespace
-
-int main() {
+// Reads the strand and prints its longest stem; returns the exit status.
+int findStemOfInput() {
     std::cout << "Schlange:\n" << std::flush;
     try {
         const std::optional<std::string> strand = readFirstWord();
@@ -55,10 +61,22 @@ int main() {
                          "enthalten darf.\n";
             return 1;
         }
-        std::cout << formatStem(findStem(*strand)) << std::flush;
+        std::cout << formatStem(findStem(*strand));
     } catch (const std::bad_alloc&) {
         std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    const int status = findStemOfInput();
+    // An answer that did not reach standard output is a failure, too.
+    if (!std::cout.flush()) {
+        std::cerr << "Die Ausgabe konnte nicht geschrieben werden.\n";
+        return 1;
+    }
+    return status;
 }
