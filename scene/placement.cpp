@@ -342,6 +342,7 @@ public:
         owner_.fill(noObject);
         cell_.assign(count_, -1);
         suffixBound_.assign(count_ + 1, -1);
+        rootValues_.resize(count_);
     }
 
     PlacementResult run() {
@@ -561,7 +562,7 @@ private:
     // tree relation is paid between two distinct cells; every relation
     // outside the forest pays its fewest violations on its own. Every layout
     // of the unplaced objects is such a placement, so none costs less.
-    int forestBound(int level, int kind) {
+    int forestBound(int level, int kind, std::array<int, cellCount>* rootValues = nullptr) {
         const Forest& f = forest(level, kind);
         const int size = static_cast<int>(f.order.size());
         values_.resize(size);
@@ -576,6 +577,7 @@ private:
             const auto& child = values_[i];
             if (f.parent[i] < 0) {
                 total += *std::min_element(child.begin(), child.end());
+                if (i == 0 && rootValues != nullptr) *rootValues = child;
                 continue;
             }
             auto& parent = values_[f.parent[i]];
@@ -616,7 +618,18 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = suffixBound(level) + crossBound(level);
         if (cost + floor > allowance) return Outcome::failed;
-        for (int kind = 0; kind < forestKinds; ++kind) {
+        // The first forest starts its walk at this level's object, so its
+        // tree through the object, valued at each cell, bounds every child
+        // at once: a layout with the object at cell p pays at least the
+        // other trees' minima plus that tree's value at p.
+        std::array<int, cellCount>& rootValues = rootValues_[level];
+        const int rooted = forestBound(level, 0, &rootValues);
+        if (cost + rooted > allowance) {
+            floor = rooted;
+            return Outcome::failed;
+        }
+        const int otherTrees = rooted - *std::min_element(rootValues.begin(), rootValues.end());
+        for (int kind = 1; kind < forestKinds; ++kind) {
             floor = forestBound(level, kind);
             if (cost + floor > allowance) return Outcome::failed;
         }
@@ -624,6 +637,10 @@ private:
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
+            if (const int childFloor = otherTrees + rootValues[cell]; cost + childFloor > allowance) {
+                floor = std::min(floor, childFloor);
+                continue;
+            }
             place(level, cell);
             int below = 0;
             const Outcome outcome = descend(level + 1, cost + best, allowance, below);
@@ -664,6 +681,7 @@ private:
     std::map<std::vector<int>, int> componentBounds_;
     std::vector<Forest> forests_;
     std::vector<std::array<int, cellCount>> values_;
+    std::vector<std::array<int, cellCount>> rootValues_;  // per level: the first forest's values of its object
     std::array<NearCells, 2 * maskCount> nearCells_;
 
 };
