@@ -342,7 +342,7 @@ public:
         owner_.fill(noObject);
         cell_.assign(count_, -1);
         suffixBound_.assign(count_ + 1, -1);
-        rootValues_.resize(count_);
+        childFloors_.resize(count_);
     }
 
     PlacementResult run() {
@@ -491,7 +491,6 @@ private:
         Forest& f = forests_[forestKinds * level + kind];
         if (!f.order.empty() || level == count_) return f;
         const Tables& t = tables();
-        std::vector<int> reachedBy(count_, -2);  // index into order of the parent, -1 for a root
         std::vector<std::vector<Link>> around(count_);
         for (int k = level; k < count_; ++k)
             for (const Link& link : earlier_[k])
@@ -499,29 +498,49 @@ private:
                     around[k].push_back(link);
                     around[link.other].push_back({k, link.mask});
                 }
-        std::vector<std::pair<int, int>> treeEdges;
         if (kind % 2 == 1)
             for (auto& links : around) std::reverse(links.begin(), links.end());
+        // The kinds choose their trees by where their walks start ...
         const int unplaced = count_ - level;
+        std::vector<std::vector<Link>> tree(count_);
+        std::vector<std::pair<int, int>> treeEdges;
+        std::vector<bool> reached(count_, false);
         for (int n = 0; n < unplaced; ++n) {
             const int start = level + (n + kind * unplaced / forestKinds) % unplaced;
-            if (reachedBy[start] != -2) continue;
-            reachedBy[start] = -1;
+            if (reached[start]) continue;
+            reached[start] = true;
+            std::vector<int> queue{start};
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                for (const Link& link : around[queue[i]]) {
+                    if (reached[link.other]) continue;
+                    reached[link.other] = true;
+                    queue.push_back(link.other);
+                    tree[queue[i]].push_back(link);
+                    tree[link.other].push_back({queue[i], link.mask});
+                    treeEdges.push_back({std::min(queue[i], link.other), std::max(queue[i], link.other)});
+                }
+        }
+        // ... and all hang them from this level's object, so that the
+        // values of its tree tell what each of its cells leads to.
+        std::vector<bool> taken(count_, false);
+        for (int n = 0; n < unplaced; ++n) {
+            const int root = level + n;
+            if (taken[root]) continue;
+            taken[root] = true;
             const std::size_t first = f.order.size();
-            f.order.push_back(start);
+            f.order.push_back(root);
             f.parent.push_back(-1);
             f.mask.push_back(0);
             f.isLater.push_back(false);
             for (std::size_t i = first; i < f.order.size(); ++i) {
                 const int v = f.order[i];
-                for (const Link& link : around[v]) {
-                    if (reachedBy[link.other] != -2) continue;
-                    reachedBy[link.other] = static_cast<int>(i);
+                for (const Link& link : tree[v]) {
+                    if (taken[link.other]) continue;
+                    taken[link.other] = true;
                     f.order.push_back(link.other);
                     f.parent.push_back(static_cast<int>(i));
                     f.mask.push_back(link.mask);
                     f.isLater.push_back(link.other > v);
-                    treeEdges.push_back({std::min(v, link.other), std::max(v, link.other)});
                 }
             }
         }
@@ -562,7 +581,7 @@ private:
     // tree relation is paid between two distinct cells; every relation
     // outside the forest pays its fewest violations on its own. Every layout
     // of the unplaced objects is such a placement, so none costs less.
-    int forestBound(int level, int kind, std::array<int, cellCount>* rootValues = nullptr) {
+    int forestBound(int level, int kind, std::array<int, cellCount>& rootValues) {
         const Forest& f = forest(level, kind);
         const int size = static_cast<int>(f.order.size());
         values_.resize(size);
@@ -577,7 +596,7 @@ private:
             const auto& child = values_[i];
             if (f.parent[i] < 0) {
                 total += *std::min_element(child.begin(), child.end());
-                if (i == 0 && rootValues != nullptr) *rootValues = child;
+                if (i == 0) rootValues = child;
                 continue;
             }
             auto& parent = values_[f.parent[i]];
@@ -618,27 +637,25 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = suffixBound(level) + crossBound(level);
         if (cost + floor > allowance) return Outcome::failed;
-        // The first forest starts its walk at this level's object, so its
-        // tree through the object, valued at each cell, bounds every child
-        // at once: a layout with the object at cell p pays at least the
-        // other trees' minima plus that tree's value at p.
-        std::array<int, cellCount>& rootValues = rootValues_[level];
-        const int rooted = forestBound(level, 0, &rootValues);
-        if (cost + rooted > allowance) {
-            floor = rooted;
-            return Outcome::failed;
-        }
-        const int otherTrees = rooted - *std::min_element(rootValues.begin(), rootValues.end());
-        for (int kind = 1; kind < forestKinds; ++kind) {
-            floor = forestBound(level, kind);
+        // Every forest hangs from this level's object, so its tree through
+        // the object, valued at each cell, bounds every child at once: a
+        // layout with the object at cell p pays at least the other trees'
+        // minima plus that tree's value at p.
+        std::array<int, cellCount>& childFloors = childFloors_[level];
+        childFloors.fill(0);
+        for (int kind = 0; kind < forestKinds; ++kind) {
+            floor = forestBound(level, kind, rootValues_);
             if (cost + floor > allowance) return Outcome::failed;
+            const int otherTrees = floor - *std::min_element(rootValues_.begin(), rootValues_.end());
+            for (int c = 0; c < cellCount; ++c)
+                childFloors[c] = std::max(childFloors[c], std::min(unreachable, otherTrees + rootValues_[c]));
         }
         const int best = smallestCount(level);
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
-            if (const int childFloor = otherTrees + rootValues[cell]; cost + childFloor > allowance) {
-                floor = std::min(floor, childFloor);
+            if (cost + childFloors[cell] > allowance) {
+                floor = std::min(floor, childFloors[cell]);
                 continue;
             }
             place(level, cell);
@@ -681,7 +698,8 @@ private:
     std::map<std::vector<int>, int> componentBounds_;
     std::vector<Forest> forests_;
     std::vector<std::array<int, cellCount>> values_;
-    std::vector<std::array<int, cellCount>> rootValues_;  // per level: the first forest's values of its object
+    std::array<int, cellCount> rootValues_;               // the last forest's values of its first object
+    std::vector<std::array<int, cellCount>> childFloors_;  // per level: what a path pays below each cell
     std::array<NearCells, 2 * maskCount> nearCells_;
 
 };
