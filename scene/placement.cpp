@@ -557,7 +557,7 @@ private:
     // where fewer fail, with that number.
     struct NearCells {
         int worst = 0;
-        std::vector<std::vector<std::pair<int, int>>> around;
+        std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
     };
 
     const NearCells& nearCells(int mask, bool childIsLater) {
@@ -570,7 +570,8 @@ private:
             for (int c = 0; c < cellCount; ++c) near.worst = std::max<int>(near.worst, fails(c, p));
         for (int p = 0; p < cellCount; ++p)
             for (int c = 0; c < cellCount; ++c)
-                if (fails(c, p) < near.worst) near.around[p].push_back({c, fails(c, p)});
+                if (c != p && fails(c, p) < near.worst)
+                    near.around[p].push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fails(c, p))});
         return near;
     }
 
@@ -604,22 +605,29 @@ private:
             // most that the relations can fail, or less at one of the few
             // cells near p listed for this relation set.
             const NearCells& near = nearCells(f.mask[i], f.isLater[i]);
-            int first = -1, second = -1;  // the child's two cheapest cells
-            for (int c = 0; c < cellCount; ++c) {
-                if (first < 0 || child[c] < child[first]) {
-                    second = first;
-                    first = c;
-                } else if (second < 0 || child[c] < child[second]) {
-                    second = c;
+            // The child's cheapest value, and its cheapest value besides
+            // the one cell that holds the cheapest alone, if one does.
+            int cheapestValue = unreachable;
+            for (int c = 0; c < cellCount; ++c) cheapestValue = std::min(cheapestValue, child[c]);
+            int holders = 0, lone = -1;
+            for (int c = 0; c < cellCount; ++c)
+                if (child[c] == cheapestValue) {
+                    ++holders;
+                    lone = c;
                 }
+            int secondValue = cheapestValue;
+            if (holders == 1) {
+                secondValue = unreachable;
+                for (int c = 0; c < cellCount; ++c)
+                    if (c != lone) secondValue = std::min(secondValue, child[c]);
             }
+            // Values at or above unreachable stay there: no sum below
+            // overflows, and the result is capped.
             for (int p = 0; p < cellCount; ++p) {
                 if (parent[p] >= unreachable) continue;
-                const int other = first != p ? first : second;
-                int cheapest = child[other] >= unreachable ? unreachable : child[other] + near.worst;
-                for (auto [c, fails] : near.around[p])
-                    if (c != p && child[c] < unreachable) cheapest = std::min(cheapest, child[c] + fails);
-                parent[p] = cheapest >= unreachable ? unreachable : parent[p] + cheapest;
+                int cheapest = (p == lone ? secondValue : cheapestValue) + near.worst;
+                for (auto [c, fails] : near.around[p]) cheapest = std::min(cheapest, child[c] + fails);
+                parent[p] = std::min(unreachable, parent[p] + cheapest);
             }
         }
         return total;
