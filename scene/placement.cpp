@@ -96,6 +96,9 @@ struct CellSet {
 
     void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
     bool has(int cell) const { return words[cell >> 6] >> (cell & 63) & 1; }
+    bool intersects(const CellSet& other) const {
+        return ((words[0] & other.words[0]) | (words[1] & other.words[1]) | (words[2] & other.words[2])) != 0;
+    }
     int size() const {
         return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]);
     }
@@ -558,6 +561,7 @@ private:
     struct NearCells {
         int worst = 0;
         std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
+        std::vector<CellSet> holding;  // for each parent cell: the other child cells where none fail
     };
 
     const NearCells& nearCells(int mask, bool childIsLater) {
@@ -572,6 +576,10 @@ private:
             for (int c = 0; c < cellCount; ++c)
                 if (c != p && fails(c, p) < near.worst)
                     near.around[p].push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fails(c, p))});
+        near.holding.resize(cellCount);
+        for (int p = 0; p < cellCount; ++p)
+            for (int c = 0; c < cellCount; ++c)
+                if (c != p && fails(c, p) == 0) near.holding[p].add(c);
         return near;
     }
 
@@ -610,10 +618,12 @@ private:
             int cheapestValue = unreachable;
             for (int c = 0; c < cellCount; ++c) cheapestValue = std::min(cheapestValue, child[c]);
             int holders = 0, lone = -1;
+            CellSet cheapestCells;
             for (int c = 0; c < cellCount; ++c)
                 if (child[c] == cheapestValue) {
                     ++holders;
                     lone = c;
+                    cheapestCells.add(c);
                 }
             int secondValue = cheapestValue;
             if (holders == 1) {
@@ -623,6 +633,21 @@ private:
             }
             // Values at or above unreachable stay there: no sum below
             // overflows, and the result is capped.
+            if (near.worst == 1) {
+                // With at most one failure per cell, the cheapest value is
+                // taken at a cell of the child's cheapest value where none
+                // fail, if there is one; one more otherwise.
+                for (int p = 0; p < cellCount; ++p) {
+                    if (parent[p] >= unreachable || (p == lone && holders == 1)) continue;
+                    const bool holds = cheapestCells.intersects(near.holding[p]);
+                    parent[p] = std::min(unreachable, parent[p] + cheapestValue + (holds ? 0 : 1));
+                }
+                if (holders > 1 || parent[lone] >= unreachable) continue;
+                int cheapest = secondValue + 1;
+                for (auto [c, fails] : near.around[lone]) cheapest = std::min(cheapest, child[c] + fails);
+                parent[lone] = std::min(unreachable, parent[lone] + cheapest);
+                continue;
+            }
             for (int p = 0; p < cellCount; ++p) {
                 if (parent[p] >= unreachable) continue;
                 int cheapest = (p == lone ? secondValue : cheapestValue) + near.worst;
