@@ -39,6 +39,7 @@ namespace {
 
 constexpr int cellCount = gridCells;
 constexpr int noObject = -1;
+constexpr int noCell = -1;
 constexpr int unreachable = std::numeric_limits<int>::max() / 4;
 
 Pos cellPos(int cell) { return {cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth}; }
@@ -346,6 +347,7 @@ public:
         cell_.assign(count_, -1);
         suffixBound_.assign(count_ + 1, -1);
         childFloors_.resize(count_);
+        lookaheadFloors_.resize(count_);
     }
 
     PlacementResult run() {
@@ -487,6 +489,8 @@ private:
     // Several forests per level, walked from different objects: they leave
     // out different relations.
     static constexpr int forestKinds = 4;
+    // Up to this many candidates, a node looks ahead before it builds forests.
+    static constexpr int fewCandidates = 8;
 
     const Forest& forest(int level, int kind) {
         if (forests_.size() < static_cast<std::size_t>(forestKinds * (count_ + 1)))
@@ -602,60 +606,142 @@ private:
         steps_ += size;
         int total = f.leftOut;
         for (int i = size - 1; i >= 0; --i) {
-            const auto& child = values_[i];
-            if (f.parent[i] < 0) {
-                total += *std::min_element(child.begin(), child.end());
-                if (i == 0) rootValues = child;
+            if (f.parent[i] >= 0) {
+                mergeChild(f, i);
                 continue;
             }
-            auto& parent = values_[f.parent[i]];
-            // The cheapest cell for the child besides p pays either the
-            // most that the relations can fail, or less at one of the few
-            // cells near p listed for this relation set.
-            const NearCells& near = nearCells(f.mask[i], f.isLater[i]);
-            // The child's cheapest value, and its cheapest value besides
-            // the one cell that holds the cheapest alone, if one does.
-            int cheapestValue = unreachable;
-            for (int c = 0; c < cellCount; ++c) cheapestValue = std::min(cheapestValue, child[c]);
-            int holders = 0, lone = -1;
-            CellSet cheapestCells;
-            for (int c = 0; c < cellCount; ++c)
-                if (child[c] == cheapestValue) {
-                    ++holders;
-                    lone = c;
-                    cheapestCells.add(c);
-                }
-            int secondValue = cheapestValue;
-            if (holders == 1) {
-                secondValue = unreachable;
-                for (int c = 0; c < cellCount; ++c)
-                    if (c != lone) secondValue = std::min(secondValue, child[c]);
-            }
-            // Values at or above unreachable stay there: no sum below
-            // overflows, and the result is capped.
-            if (near.worst == 1) {
-                // With at most one failure per cell, the cheapest value is
-                // taken at a cell of the child's cheapest value where none
-                // fail, if there is one; one more otherwise.
-                for (int p = 0; p < cellCount; ++p) {
-                    if (parent[p] >= unreachable || (p == lone && holders == 1)) continue;
-                    const bool holds = cheapestCells.intersects(near.holding[p]);
-                    parent[p] = std::min(unreachable, parent[p] + cheapestValue + (holds ? 0 : 1));
-                }
-                if (holders > 1 || parent[lone] >= unreachable) continue;
-                int cheapest = secondValue + 1;
-                for (auto [c, fails] : near.around[lone]) cheapest = std::min(cheapest, child[c] + fails);
-                parent[lone] = std::min(unreachable, parent[lone] + cheapest);
-                continue;
-            }
-            for (int p = 0; p < cellCount; ++p) {
-                if (parent[p] >= unreachable) continue;
-                int cheapest = (p == lone ? secondValue : cheapestValue) + near.worst;
-                for (auto [c, fails] : near.around[p]) cheapest = std::min(cheapest, child[c] + fails);
-                parent[p] = std::min(unreachable, parent[p] + cheapest);
-            }
+            total += *std::min_element(values_[i].begin(), values_[i].end());
+            if (i == 0) rootValues = values_[0];
         }
         return total;
+    }
+
+    // The smallest value of the tree of f that spans order[first, end), its
+    // root at first, from the values in values_ of its objects.
+    int treeMinimum(const Forest& f, int first, int end) {
+        for (int i = end - 1; i > first; --i) mergeChild(f, i);
+        return *std::min_element(values_[first].begin(), values_[first].end());
+    }
+
+    // Adds to the values of the parent of order[i] in f, for each parent
+    // cell, the cheapest that the child's subtree pays with the child on
+    // another cell.
+    void mergeChild(const Forest& f, int i) {
+        const auto& child = values_[i];
+        auto& parent = values_[f.parent[i]];
+        // The cheapest cell for the child besides p pays either the
+        // most that the relations can fail, or less at one of the few
+        // cells near p listed for this relation set.
+        const NearCells& near = nearCells(f.mask[i], f.isLater[i]);
+        // The child's cheapest value, and its cheapest value besides
+        // the one cell that holds the cheapest alone, if one does.
+        int cheapestValue = unreachable;
+        for (int c = 0; c < cellCount; ++c) cheapestValue = std::min(cheapestValue, child[c]);
+        int holders = 0, lone = -1;
+        CellSet cheapestCells;
+        for (int c = 0; c < cellCount; ++c)
+            if (child[c] == cheapestValue) {
+                ++holders;
+                lone = c;
+                cheapestCells.add(c);
+            }
+        int secondValue = cheapestValue;
+        if (holders == 1) {
+            secondValue = unreachable;
+            for (int c = 0; c < cellCount; ++c)
+                if (c != lone) secondValue = std::min(secondValue, child[c]);
+        }
+        // Values at or above unreachable stay there: no sum below
+        // overflows, and the result is capped.
+        if (near.worst == 1) {
+            // With at most one failure per cell, the cheapest value is
+            // taken at a cell of the child's cheapest value where none
+            // fail, if there is one; one more otherwise.
+            for (int p = 0; p < cellCount; ++p) {
+                if (parent[p] >= unreachable || (p == lone && holders == 1)) continue;
+                const bool holds = cheapestCells.intersects(near.holding[p]);
+                parent[p] = std::min(unreachable, parent[p] + cheapestValue + (holds ? 0 : 1));
+            }
+            if (holders > 1 || parent[lone] >= unreachable) return;
+            int cheapest = secondValue + 1;
+            for (auto [c, fails] : near.around[lone]) cheapest = std::min(cheapest, child[c] + fails);
+            parent[lone] = std::min(unreachable, parent[lone] + cheapest);
+            return;
+        }
+        for (int p = 0; p < cellCount; ++p) {
+            if (parent[p] >= unreachable) continue;
+            int cheapest = (p == lone ? secondValue : cheapestValue) + near.worst;
+            for (auto [c, fails] : near.around[p]) cheapest = std::min(cheapest, child[c] + fails);
+            parent[p] = std::min(unreachable, parent[p] + cheapest);
+        }
+    }
+
+    // The first forest of the next level, split into the trees that hold a
+    // later partner of this level's object and the others.
+    struct Lookahead {
+        const Forest* next = nullptr;
+        std::vector<std::pair<int, int>> trees;  // [first, end) in next->order of each tree with a partner
+        std::vector<std::pair<int, int>> partners;  // index in next->order, relation set toward the object
+        int fixed = 0;  // the relations left out plus the other trees' minima
+    };
+
+    // A child that puts this level's object on cell p pays below it at least
+    // what its own first forest shows. That forest is valued here for every
+    // p without placing the object: the trees that hold a partner of the
+    // object get the partner's count toward p and lose the cell p; the other
+    // trees are valued once, with p still free, which can only lower them.
+    Lookahead lookahead(int level) {
+        Lookahead ahead;
+        if (level + 1 >= count_ || later_[level].empty()) return ahead;
+        const Forest& next = forest(level + 1, 0);
+        ahead.next = &next;
+        ahead.fixed = next.leftOut;
+        const int size = static_cast<int>(next.order.size());
+        for (int first = 0, end = 0; first < size; first = end) {
+            end = first + 1;
+            while (end < size && next.parent[end] >= 0) ++end;
+            bool holdsPartner = false;
+            for (int i = first; i < end; ++i)
+                for (const Link& link : later_[level])
+                    if (link.other == next.order[i]) {
+                        holdsPartner = true;
+                        ahead.partners.push_back({i, link.mask});
+                    }
+            if (holdsPartner) {
+                ahead.trees.push_back({first, end});
+                continue;
+            }
+            fillValues(next, first, end, noCell);
+            ahead.fixed += treeMinimum(next, first, end);
+            steps_ += end - first;
+        }
+        return ahead;
+    }
+
+    int lookaheadBound(const Lookahead& ahead, int cell) {
+        if (ahead.next == nullptr) return 0;
+        const Tables& t = tables();
+        int total = ahead.fixed;
+        for (auto [first, end] : ahead.trees) fillValues(*ahead.next, first, end, cell);
+        for (auto [i, mask] : ahead.partners)
+            for (int c = 0; c < cellCount; ++c)
+                if (values_[i][c] < unreachable) values_[i][c] += t.violated[mask][t.offset[c][cell]];
+        for (auto [first, end] : ahead.trees) {
+            total += treeMinimum(*ahead.next, first, end);
+            steps_ += end - first;
+        }
+        return total;
+    }
+
+    // Values of order[first, end) of f: each object's count on the empty
+    // cells other than `taken`.
+    void fillValues(const Forest& f, int first, int end, int taken) {
+        values_.resize(std::max(values_.size(), f.order.size()));
+        for (int i = first; i < end; ++i) {
+            const int object = f.order[i];
+            for (int c = 0; c < cellCount; ++c)
+                values_[i][c] = owner_[c] != noObject || c == taken ? unreachable : counts_[object][c];
+        }
     }
 
     // Searches below a node of `level` reached with `cost`. On failure,
@@ -670,6 +756,25 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = suffixBound(level) + crossBound(level);
         if (cost + floor > allowance) return Outcome::failed;
+        // With few candidates, the look ahead at each of them comes first:
+        // it sees the relations of this level's object to its partners
+        // exactly, where a forest through the object leaves some out, and
+        // it often cuts every candidate before the forests are needed.
+        const int best = smallestCount(level);
+        const Lookahead ahead = lookahead(level);
+        std::array<int, cellCount>& lookaheadFloors = lookaheadFloors_[level];
+        int candidates = 0;
+        for (int cell = 0; cell < cellCount; ++cell) candidates += owner_[cell] == noObject && counts_[level][cell] == best;
+        const bool lookedAhead = ahead.next != nullptr && candidates <= fewCandidates;
+        if (lookedAhead) {
+            floor = unreachable;
+            for (int cell = cellCount - 1; cell >= 0; --cell) {
+                if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
+                lookaheadFloors[cell] = best + lookaheadBound(ahead, cell);
+                floor = std::min(floor, lookaheadFloors[cell]);
+            }
+            if (cost + floor > allowance) return Outcome::failed;
+        }
         // Every forest hangs from this level's object, so its tree through
         // the object, valued at each cell, bounds every child at once: a
         // layout with the object at cell p pays at least the other trees'
@@ -683,12 +788,16 @@ private:
             for (int c = 0; c < cellCount; ++c)
                 childFloors[c] = std::max(childFloors[c], std::min(unreachable, otherTrees + rootValues_[c]));
         }
-        const int best = smallestCount(level);
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
             if (cost + childFloors[cell] > allowance) {
                 floor = std::min(floor, childFloors[cell]);
+                continue;
+            }
+            if (const int childFloor = lookedAhead ? lookaheadFloors[cell] : best + lookaheadBound(ahead, cell);
+                cost + childFloor > allowance) {
+                floor = std::min(floor, childFloor);
                 continue;
             }
             place(level, cell);
@@ -733,6 +842,7 @@ private:
     std::vector<std::array<int, cellCount>> values_;
     std::array<int, cellCount> rootValues_;               // the last forest's values of its first object
     std::vector<std::array<int, cellCount>> childFloors_;  // per level: what a path pays below each cell
+    std::vector<std::array<int, cellCount>> lookaheadFloors_;  // per level: the same from the look ahead
     std::array<NearCells, 2 * maskCount> nearCells_;
 
 };
