@@ -25,7 +25,11 @@ const char* const placementBudgetWarning =
 // subtree holds no path within A, so the first accepted path stays the same.
 // The bounds (suffixBound, crossBound, forestBound) each bound the relations
 // that any layout of the unplaced objects violates, which is what every path
-// below the node pays; each says why where it is computed.
+// below the node pays; each says why where it is computed. Siblings differ
+// in one cell only, so a node also bounds each of its candidate cells before
+// it places its object there (the forests valued at the object's cells, and
+// the look ahead with the next level's forest), and cuts those children
+// without entering them.
 // Passes are skipped when they are known to fail: the next allowance tried is
 // the smallest cost + bound among the cut nodes (every path of the failed
 // pass runs through a cut node, so no path costs less), and never more than
@@ -348,6 +352,7 @@ public:
         suffixBound_.assign(count_ + 1, -1);
         childFloors_.resize(count_);
         lookaheadFloors_.resize(count_);
+        forests_.resize(forestKinds * (count_ + 1));  // never again, so references into it stay valid
     }
 
     PlacementResult run() {
@@ -493,8 +498,6 @@ private:
     static constexpr int fewCandidates = 8;
 
     const Forest& forest(int level, int kind) {
-        if (forests_.size() < static_cast<std::size_t>(forestKinds * (count_ + 1)))
-            forests_.resize(forestKinds * (count_ + 1));
         Forest& f = forests_[forestKinds * level + kind];
         if (!f.order.empty() || level == count_) return f;
         const Tables& t = tables();
@@ -718,6 +721,7 @@ private:
         return ahead;
     }
 
+    // What a child with this level's object on `cell` pays below it at least.
     int lookaheadBound(const Lookahead& ahead, int cell) {
         if (ahead.next == nullptr) return 0;
         const Tables& t = tables();
