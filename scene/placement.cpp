@@ -25,7 +25,11 @@ const char* const placementBudgetWarning =
 // subtree holds no path within A, so the first accepted path stays the same.
 // The bounds (suffixBound, crossBound, forestBound) each bound the relations
 // that any layout of the unplaced objects violates, which is what every path
-// below the node pays; each says why where it is computed.
+// below the node pays; each says why where it is computed. Siblings differ
+// in one cell only, so a node also bounds each of its candidate cells before
+// it places its object there (the forests valued at the object's cells, and
+// the look ahead with the next level's forest), and cuts those children
+// without entering them.
 // Passes are skipped when they are known to fail: the next allowance tried is
 // the smallest cost + bound among the cut nodes (every path of the failed
 // pass runs through a cut node, so no path costs less), and never more than
@@ -39,6 +43,7 @@ namespace {
 
 constexpr int cellCount = gridCells;
 constexpr int noObject = -1;
+constexpr int noCell = -1;
 constexpr int unreachable = std::numeric_limits<int>::max() / 4;
 
 Pos cellPos(int cell) { return {cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth}; }
@@ -96,6 +101,9 @@ struct CellSet {
 
     void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
     bool has(int cell) const { return words[cell >> 6] >> (cell & 63) & 1; }
+    bool intersects(const CellSet& other) const {
+        return ((words[0] & other.words[0]) | (words[1] & other.words[1]) | (words[2] & other.words[2])) != 0;
+    }
     int size() const {
         return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]);
     }
@@ -342,6 +350,9 @@ public:
         owner_.fill(noObject);
         cell_.assign(count_, -1);
         suffixBound_.assign(count_ + 1, -1);
+        childFloors_.resize(count_);
+        lookaheadFloors_.resize(count_);
+        forests_.resize(forestKinds * (count_ + 1));  // never again, so references into it stay valid
     }
 
     PlacementResult run() {
@@ -483,14 +494,13 @@ private:
     // Several forests per level, walked from different objects: they leave
     // out different relations.
     static constexpr int forestKinds = 4;
+    // Up to this many candidates, a node looks ahead before it builds forests.
+    static constexpr int fewCandidates = 8;
 
     const Forest& forest(int level, int kind) {
-        if (forests_.size() < static_cast<std::size_t>(forestKinds * (count_ + 1)))
-            forests_.resize(forestKinds * (count_ + 1));
         Forest& f = forests_[forestKinds * level + kind];
         if (!f.order.empty() || level == count_) return f;
         const Tables& t = tables();
-        std::vector<int> reachedBy(count_, -2);  // index into order of the parent, -1 for a root
         std::vector<std::vector<Link>> around(count_);
         for (int k = level; k < count_; ++k)
             for (const Link& link : earlier_[k])
@@ -498,29 +508,49 @@ private:
                     around[k].push_back(link);
                     around[link.other].push_back({k, link.mask});
                 }
-        std::vector<std::pair<int, int>> treeEdges;
         if (kind % 2 == 1)
             for (auto& links : around) std::reverse(links.begin(), links.end());
+        // The kinds choose their trees by where their walks start ...
         const int unplaced = count_ - level;
+        std::vector<std::vector<Link>> tree(count_);
+        std::vector<std::pair<int, int>> treeEdges;
+        std::vector<bool> reached(count_, false);
         for (int n = 0; n < unplaced; ++n) {
             const int start = level + (n + kind * unplaced / forestKinds) % unplaced;
-            if (reachedBy[start] != -2) continue;
-            reachedBy[start] = -1;
+            if (reached[start]) continue;
+            reached[start] = true;
+            std::vector<int> queue{start};
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                for (const Link& link : around[queue[i]]) {
+                    if (reached[link.other]) continue;
+                    reached[link.other] = true;
+                    queue.push_back(link.other);
+                    tree[queue[i]].push_back(link);
+                    tree[link.other].push_back({queue[i], link.mask});
+                    treeEdges.push_back({std::min(queue[i], link.other), std::max(queue[i], link.other)});
+                }
+        }
+        // ... and all hang them from this level's object, so that the
+        // values of its tree tell what each of its cells leads to.
+        std::vector<bool> taken(count_, false);
+        for (int n = 0; n < unplaced; ++n) {
+            const int root = level + n;
+            if (taken[root]) continue;
+            taken[root] = true;
             const std::size_t first = f.order.size();
-            f.order.push_back(start);
+            f.order.push_back(root);
             f.parent.push_back(-1);
             f.mask.push_back(0);
             f.isLater.push_back(false);
             for (std::size_t i = first; i < f.order.size(); ++i) {
                 const int v = f.order[i];
-                for (const Link& link : around[v]) {
-                    if (reachedBy[link.other] != -2) continue;
-                    reachedBy[link.other] = static_cast<int>(i);
+                for (const Link& link : tree[v]) {
+                    if (taken[link.other]) continue;
+                    taken[link.other] = true;
                     f.order.push_back(link.other);
                     f.parent.push_back(static_cast<int>(i));
                     f.mask.push_back(link.mask);
                     f.isLater.push_back(link.other > v);
-                    treeEdges.push_back({std::min(v, link.other), std::max(v, link.other)});
                 }
             }
         }
@@ -537,7 +567,8 @@ private:
     // where fewer fail, with that number.
     struct NearCells {
         int worst = 0;
-        std::vector<std::vector<std::pair<int, int>>> around;
+        std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
+        std::vector<CellSet> holding;  // for each parent cell: the other child cells where none fail
     };
 
     const NearCells& nearCells(int mask, bool childIsLater) {
@@ -550,7 +581,12 @@ private:
             for (int c = 0; c < cellCount; ++c) near.worst = std::max<int>(near.worst, fails(c, p));
         for (int p = 0; p < cellCount; ++p)
             for (int c = 0; c < cellCount; ++c)
-                if (fails(c, p) < near.worst) near.around[p].push_back({c, fails(c, p)});
+                if (c != p && fails(c, p) < near.worst)
+                    near.around[p].push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fails(c, p))});
+        near.holding.resize(cellCount);
+        for (int p = 0; p < cellCount; ++p)
+            for (int c = 0; c < cellCount; ++c)
+                if (c != p && fails(c, p) == 0) near.holding[p].add(c);
         return near;
     }
 
@@ -561,7 +597,7 @@ private:
     // tree relation is paid between two distinct cells; every relation
     // outside the forest pays its fewest violations on its own. Every layout
     // of the unplaced objects is such a placement, so none costs less.
-    int forestBound(int level, int kind) {
+    int forestBound(int level, int kind, std::array<int, cellCount>& rootValues) {
         const Forest& f = forest(level, kind);
         const int size = static_cast<int>(f.order.size());
         values_.resize(size);
@@ -573,35 +609,143 @@ private:
         steps_ += size;
         int total = f.leftOut;
         for (int i = size - 1; i >= 0; --i) {
-            const auto& child = values_[i];
-            if (f.parent[i] < 0) {
-                total += *std::min_element(child.begin(), child.end());
+            if (f.parent[i] >= 0) {
+                mergeChild(f, i);
                 continue;
             }
-            auto& parent = values_[f.parent[i]];
-            // The cheapest cell for the child besides p pays either the
-            // most that the relations can fail, or less at one of the few
-            // cells near p listed for this relation set.
-            const NearCells& near = nearCells(f.mask[i], f.isLater[i]);
-            int first = -1, second = -1;  // the child's two cheapest cells
-            for (int c = 0; c < cellCount; ++c) {
-                if (first < 0 || child[c] < child[first]) {
-                    second = first;
-                    first = c;
-                } else if (second < 0 || child[c] < child[second]) {
-                    second = c;
-                }
-            }
-            for (int p = 0; p < cellCount; ++p) {
-                if (parent[p] >= unreachable) continue;
-                const int other = first != p ? first : second;
-                int cheapest = child[other] >= unreachable ? unreachable : child[other] + near.worst;
-                for (auto [c, fails] : near.around[p])
-                    if (c != p && child[c] < unreachable) cheapest = std::min(cheapest, child[c] + fails);
-                parent[p] = cheapest >= unreachable ? unreachable : parent[p] + cheapest;
-            }
+            total += *std::min_element(values_[i].begin(), values_[i].end());
+            if (i == 0) rootValues = values_[0];
         }
         return total;
+    }
+
+    // The smallest value of the tree of f that spans order[first, end), its
+    // root at first, from the values in values_ of its objects.
+    int treeMinimum(const Forest& f, int first, int end) {
+        for (int i = end - 1; i > first; --i) mergeChild(f, i);
+        return *std::min_element(values_[first].begin(), values_[first].end());
+    }
+
+    // Adds to the values of the parent of order[i] in f, for each parent
+    // cell, the cheapest that the child's subtree pays with the child on
+    // another cell.
+    void mergeChild(const Forest& f, int i) {
+        const auto& child = values_[i];
+        auto& parent = values_[f.parent[i]];
+        // The cheapest cell for the child besides p pays either the
+        // most that the relations can fail, or less at one of the few
+        // cells near p listed for this relation set.
+        const NearCells& near = nearCells(f.mask[i], f.isLater[i]);
+        // The child's cheapest value, and its cheapest value besides
+        // the one cell that holds the cheapest alone, if one does.
+        int cheapestValue = unreachable;
+        for (int c = 0; c < cellCount; ++c) cheapestValue = std::min(cheapestValue, child[c]);
+        int holders = 0, lone = -1;
+        CellSet cheapestCells;
+        for (int c = 0; c < cellCount; ++c)
+            if (child[c] == cheapestValue) {
+                ++holders;
+                lone = c;
+                cheapestCells.add(c);
+            }
+        int secondValue = cheapestValue;
+        if (holders == 1) {
+            secondValue = unreachable;
+            for (int c = 0; c < cellCount; ++c)
+                if (c != lone) secondValue = std::min(secondValue, child[c]);
+        }
+        // Values at or above unreachable stay there: no sum below
+        // overflows, and the result is capped.
+        if (near.worst == 1) {
+            // With at most one failure per cell, the cheapest value is
+            // taken at a cell of the child's cheapest value where none
+            // fail, if there is one; one more otherwise.
+            for (int p = 0; p < cellCount; ++p) {
+                if (parent[p] >= unreachable || (p == lone && holders == 1)) continue;
+                const bool holds = cheapestCells.intersects(near.holding[p]);
+                parent[p] = std::min(unreachable, parent[p] + cheapestValue + (holds ? 0 : 1));
+            }
+            if (holders > 1 || parent[lone] >= unreachable) return;
+            int cheapest = secondValue + 1;
+            for (auto [c, fails] : near.around[lone]) cheapest = std::min(cheapest, child[c] + fails);
+            parent[lone] = std::min(unreachable, parent[lone] + cheapest);
+            return;
+        }
+        for (int p = 0; p < cellCount; ++p) {
+            if (parent[p] >= unreachable) continue;
+            int cheapest = (p == lone ? secondValue : cheapestValue) + near.worst;
+            for (auto [c, fails] : near.around[p]) cheapest = std::min(cheapest, child[c] + fails);
+            parent[p] = std::min(unreachable, parent[p] + cheapest);
+        }
+    }
+
+    // The first forest of the next level, split into the trees that hold a
+    // later partner of this level's object and the others.
+    struct Lookahead {
+        const Forest* next = nullptr;
+        std::vector<std::pair<int, int>> trees;  // [first, end) in next->order of each tree with a partner
+        std::vector<std::pair<int, int>> partners;  // index in next->order, relation set toward the object
+        int fixed = 0;  // the relations left out plus the other trees' minima
+    };
+
+    // A child that puts this level's object on cell p pays below it at least
+    // what its own first forest shows. That forest is valued here for every
+    // p without placing the object: the trees that hold a partner of the
+    // object get the partner's count toward p and lose the cell p; the other
+    // trees are valued once, with p still free, which can only lower them.
+    Lookahead lookahead(int level) {
+        Lookahead ahead;
+        if (level + 1 >= count_ || later_[level].empty()) return ahead;
+        const Forest& next = forest(level + 1, 0);
+        ahead.next = &next;
+        ahead.fixed = next.leftOut;
+        const int size = static_cast<int>(next.order.size());
+        for (int first = 0, end = 0; first < size; first = end) {
+            end = first + 1;
+            while (end < size && next.parent[end] >= 0) ++end;
+            bool holdsPartner = false;
+            for (int i = first; i < end; ++i)
+                for (const Link& link : later_[level])
+                    if (link.other == next.order[i]) {
+                        holdsPartner = true;
+                        ahead.partners.push_back({i, link.mask});
+                    }
+            if (holdsPartner) {
+                ahead.trees.push_back({first, end});
+                continue;
+            }
+            fillValues(next, first, end, noCell);
+            ahead.fixed += treeMinimum(next, first, end);
+            steps_ += end - first;
+        }
+        return ahead;
+    }
+
+    // What a child with this level's object on `cell` pays below it at least.
+    int lookaheadBound(const Lookahead& ahead, int cell) {
+        if (ahead.next == nullptr) return 0;
+        const Tables& t = tables();
+        int total = ahead.fixed;
+        for (auto [first, end] : ahead.trees) fillValues(*ahead.next, first, end, cell);
+        for (auto [i, mask] : ahead.partners)
+            for (int c = 0; c < cellCount; ++c)
+                if (values_[i][c] < unreachable) values_[i][c] += t.violated[mask][t.offset[c][cell]];
+        for (auto [first, end] : ahead.trees) {
+            total += treeMinimum(*ahead.next, first, end);
+            steps_ += end - first;
+        }
+        return total;
+    }
+
+    // Values of order[first, end) of f: each object's count on the empty
+    // cells other than `taken`.
+    void fillValues(const Forest& f, int first, int end, int taken) {
+        values_.resize(std::max(values_.size(), f.order.size()));
+        for (int i = first; i < end; ++i) {
+            const int object = f.order[i];
+            for (int c = 0; c < cellCount; ++c)
+                values_[i][c] = owner_[c] != noObject || c == taken ? unreachable : counts_[object][c];
+        }
     }
 
     // Searches below a node of `level` reached with `cost`. On failure,
@@ -616,14 +760,50 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = suffixBound(level) + crossBound(level);
         if (cost + floor > allowance) return Outcome::failed;
-        for (int kind = 0; kind < forestKinds; ++kind) {
-            floor = forestBound(level, kind);
+        // With few candidates, the look ahead at each of them comes first:
+        // it sees the relations of this level's object to its partners
+        // exactly, where a forest through the object leaves some out, and
+        // it often cuts every candidate before the forests are needed.
+        const int best = smallestCount(level);
+        const Lookahead ahead = lookahead(level);
+        std::array<int, cellCount>& lookaheadFloors = lookaheadFloors_[level];
+        int candidates = 0;
+        for (int cell = 0; cell < cellCount; ++cell) candidates += owner_[cell] == noObject && counts_[level][cell] == best;
+        const bool lookedAhead = ahead.next != nullptr && candidates <= fewCandidates;
+        if (lookedAhead) {
+            floor = unreachable;
+            for (int cell = cellCount - 1; cell >= 0; --cell) {
+                if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
+                lookaheadFloors[cell] = best + lookaheadBound(ahead, cell);
+                floor = std::min(floor, lookaheadFloors[cell]);
+            }
             if (cost + floor > allowance) return Outcome::failed;
         }
-        const int best = smallestCount(level);
+        // Every forest hangs from this level's object, so its tree through
+        // the object, valued at each cell, bounds every child at once: a
+        // layout with the object at cell p pays at least the other trees'
+        // minima plus that tree's value at p.
+        std::array<int, cellCount>& childFloors = childFloors_[level];
+        childFloors.fill(0);
+        for (int kind = 0; kind < forestKinds; ++kind) {
+            floor = forestBound(level, kind, rootValues_);
+            if (cost + floor > allowance) return Outcome::failed;
+            const int otherTrees = floor - *std::min_element(rootValues_.begin(), rootValues_.end());
+            for (int c = 0; c < cellCount; ++c)
+                childFloors[c] = std::max(childFloors[c], std::min(unreachable, otherTrees + rootValues_[c]));
+        }
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (owner_[cell] != noObject || counts_[level][cell] != best) continue;
+            if (cost + childFloors[cell] > allowance) {
+                floor = std::min(floor, childFloors[cell]);
+                continue;
+            }
+            if (const int childFloor = lookedAhead ? lookaheadFloors[cell] : best + lookaheadBound(ahead, cell);
+                cost + childFloor > allowance) {
+                floor = std::min(floor, childFloor);
+                continue;
+            }
             place(level, cell);
             int below = 0;
             const Outcome outcome = descend(level + 1, cost + best, allowance, below);
@@ -664,6 +844,9 @@ private:
     std::map<std::vector<int>, int> componentBounds_;
     std::vector<Forest> forests_;
     std::vector<std::array<int, cellCount>> values_;
+    std::array<int, cellCount> rootValues_;               // the last forest's values of its first object
+    std::vector<std::array<int, cellCount>> childFloors_;  // per level: what a path pays below each cell
+    std::vector<std::array<int, cellCount>> lookaheadFloors_;  // per level: the same from the look ahead
     std::array<NearCells, 2 * maskCount> nearCells_;
 
 };

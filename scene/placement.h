@@ -22,7 +22,7 @@ struct PlacementResult {
 };
 
 // Search steps that run out after a few seconds on a current desktop.
-inline constexpr std::int64_t defaultPlacementBudget = 4'000'000;
+inline constexpr std::int64_t defaultPlacementBudget = 6'000'000;
 
 // Text for standard error when the budget ran out.
 extern const char* const placementBudgetWarning;
