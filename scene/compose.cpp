@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "placement.h"
+#include "dialogue.h"
 
 Pixmap compose(const Complex& layout) {
     Pixmap canvas(canvasHeight, canvasWidth, 0xFFFFFF);
@@ -24,12 +24,8 @@ void writePicture(const Pixmap& canvas, const std::string& path) {
     canvas.write(path.c_str());
 }
 
-int placeDrawAndWrite(std::vector<Object*>& scene) {
-    for (Object* instance : scene) resort(instance);
-    const PlacementResult placed = placeScene(scene, defaultPlacementBudget, std::cout);
-    std::cout << "\n";
-    if (placed.budgetExhausted) std::cerr << placementBudgetWarning;
-    const Complex& layout = placed.layout;
+int placeDrawAndWrite(const std::vector<Object*>& scene) {
+    const Complex layout = searchLayout(scene).layout;
 
     Pixmap canvas;
     try {

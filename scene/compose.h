@@ -36,4 +36,4 @@ void writePicture(const Pixmap& canvas, const std::string& path);
 // layout cannot be drawn, the path cannot be written or the input ended
 // before a path was named. When the search runs out of its work budget, a
 // warning goes to standard error and the front-candidate layout is drawn.
-int placeDrawAndWrite(std::vector<Object*>& scene);
+int placeDrawAndWrite(const std::vector<Object*>& scene);

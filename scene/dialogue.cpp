@@ -67,6 +67,19 @@ bool readSentences(const std::vector<Object>& library, std::map<std::string, Obj
     }
 }
 
+bool readScene(SceneInput& input) {
+    return loadLibrary(input.library) &&
+           readSentences(input.library, input.names, input.scene, input.instances);
+}
+
+PlacementResult searchLayout(const std::vector<Object*>& scene) {
+    for (Object* instance : scene) resort(instance);
+    PlacementResult placed = placeScene(scene, defaultPlacementBudget, std::cout);
+    std::cout << "\n";
+    if (placed.budgetExhausted) std::cerr << placementBudgetWarning;
+    return placed;
+}
+
 int runGuarded(const std::function<int()>& dialogue) {
     try {
         const int status = dialogue();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "placement.h"
 #include "relations.h"
 
 // The longest sentence line that is handed to the interpreter.
@@ -23,6 +24,24 @@ bool loadLibrary(std::vector<Object>& library);
 // message on standard error, when the input ended before the ";" line.
 bool readSentences(const std::vector<Object>& library, std::map<std::string, Object*>& names,
                    std::vector<Object*>& scene, std::deque<Object>& instances);
+
+// What the loading and sentence phases fill, in the order of creation.
+struct SceneInput {
+    std::vector<Object> library;
+    std::deque<Object> instances;  // owns every scene instance until the end of the run
+    std::map<std::string, Object*> names;
+    std::vector<Object*> scene;
+};
+
+// The loading phase and then the sentence phase, into `input`. False, after
+// a message on standard error, when the input ended early.
+bool readScene(SceneInput& input);
+
+// Search phase: completes the relations of every instance of `scene`, in
+// order, searches the layout (printing the completing pass's "."), ends that
+// line, and warns on standard error when the search ran out of its work
+// budget.
+PlacementResult searchLayout(const std::vector<Object*>& scene);
 
 // Runs `dialogue` and returns its exit status. An exception that leaves it,
 // or standard output that could not be written, ends the run with a message
