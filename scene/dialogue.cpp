@@ -1,5 +1,9 @@
 #include "dialogue.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -72,11 +76,44 @@ bool readScene(SceneInput& input) {
            readSentences(input.library, input.names, input.scene, input.instances);
 }
 
-PlacementResult searchLayout(const std::vector<Object*>& scene) {
+namespace {
+
+// The line on a terminal that shows how a long search goes. Nothing is shown
+// for the first half second, so quick searches leave no trace.
+class ProgressLine {
+public:
+    void operator()(const placement::Progress& progress) {
+        using namespace std::chrono;
+        if (progress.finished) {
+            if (shown_) std::cerr << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+            return;
+        }
+        if (steady_clock::now() - start_ < milliseconds(500)) return;
+        std::string text = "Suche l\xE4uft: Durchgang mit " + std::to_string(progress.allowance) +
+                           " erlaubten Verletzungen, mindestens " + std::to_string(progress.provenCost) +
+                           " unvermeidbar, beste Anordnung bisher " + std::to_string(progress.bestCost);
+        const std::size_t shownWidth = text.size();
+        if (text.size() < width_) text.append(width_ - text.size(), ' ');
+        width_ = std::max(width_, shownWidth);
+        std::cerr << "\r" << text << std::flush;
+        shown_ = true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::size_t width_ = 0;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+PlacementResult searchLayout(const std::vector<Object*>& scene, std::int64_t budget) {
     for (Object* instance : scene) resort(instance);
-    PlacementResult placed = placeScene(scene, defaultPlacementBudget, std::cout);
+    placement::ProgressReport report;
+    if (isatty(STDERR_FILENO)) report = ProgressLine();
+    PlacementResult placed = placeScene(scene, budget, std::cout, report);
     std::cout << "\n";
-    if (placed.budgetExhausted) std::cerr << placementBudgetWarning;
+    if (placed.budgetExhausted) std::cerr << placementBudgetWarning(placed);
     return placed;
 }
 

@@ -40,8 +40,11 @@ bool readScene(SceneInput& input);
 // Search phase: completes the relations of every instance of `scene`, in
 // order, searches the layout (printing the completing pass's "."), ends that
 // line, and warns on standard error when the search ran out of its work
-// budget.
-PlacementResult searchLayout(const std::vector<Object*>& scene);
+// budget. When standard error is a terminal and the search takes longer than
+// half a second, one line there, rewritten in place, shows how it goes; it
+// is cleared before the "." appears.
+PlacementResult searchLayout(const std::vector<Object*>& scene,
+                             std::int64_t budget = defaultPlacementBudget);
 
 // Runs `dialogue` and returns its exit status. An exception that leaves it,
 // or standard output that could not be written, ends the run with a message

@@ -1,0 +1,122 @@
+#include "placement_anytime.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace placement {
+
+namespace {
+
+constexpr std::int64_t reportEvery = 1 << 16;
+
+class AnytimeSearch {
+public:
+    AnytimeSearch(const Problem& problem, Bounds& bounds, WorkBudget& budget, Progress& progress,
+                  const ProgressReport& report)
+        : problem_(problem), bounds_(bounds), budget_(budget), progress_(progress), report_(report),
+          layout_(problem) {}
+
+    // One sweep over the paths whose candidates' ranks add up to at most
+    // `discrepancies`. False when the budget ran out.
+    bool sweep(int discrepancies) {
+        limited_ = false;
+        return descend(0, 0, discrepancies);
+    }
+    // Whether the last sweep left out a candidate for its rank.
+    bool limited() const { return limited_; }
+
+    std::vector<int> bestCells;
+    int bestCost = unreachable;
+    int provenCost = 0;
+
+private:
+    bool descend(int level, int cost, int discrepancies) {
+        if (++budget_.spent > budget_.limit) return false;
+        if (report_ && budget_.spent >= nextReport_) {
+            nextReport_ = budget_.spent + reportEvery;
+            report_(progress_);
+        }
+        if (level == problem_.count) {
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestCells = layout_.cell;
+                progress_.bestCost = cost;
+            }
+            return true;
+        }
+        // A path below that cannot cost less than the best met is not worth
+        // entering: cut when cost + bound reaches the best cost.
+        const int floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
+        if (cost + floor >= bestCost) return true;
+        const int best = layout_.smallestCount(level);
+        // Each candidate's bound, from every forest's tree through this
+        // level's object (as in the exact search).
+        CellValues childFloor;
+        childFloor.fill(0);
+        for (int kind = 0; kind < forestKinds; ++kind) {
+            const int total = bounds_.forestBound(layout_, level, kind, rootValues_, scratch_, budget_);
+            if (cost + total >= bestCost) return true;
+            const int otherTrees = total - *std::min_element(rootValues_.begin(), rootValues_.end());
+            for (int c = 0; c < cellCount; ++c)
+                childFloor[c] = std::max(childFloor[c], std::min(unreachable, otherTrees + rootValues_[c]));
+        }
+        // Candidates with the smaller bound first; among equal bounds, in the
+        // order the exact search takes them.
+        std::vector<int> candidates;
+        for (int cell = cellCount - 1; cell >= 0; --cell)
+            if (layout_.isFree(cell) && layout_.counts[level][cell] == best) candidates.push_back(cell);
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](int a, int b) { return childFloor[a] < childFloor[b]; });
+        for (int rank = 0; rank < static_cast<int>(candidates.size()); ++rank) {
+            if (rank > discrepancies) {
+                limited_ = true;
+                break;
+            }
+            const int cell = candidates[rank];
+            if (cost + childFloor[cell] >= bestCost) continue;
+            layout_.place(problem_, level, cell);
+            const bool goOn = descend(level + 1, cost + best, discrepancies - rank);
+            layout_.remove(problem_, level);
+            if (!goOn) return false;
+            if (bestCost <= provenCost) return true;
+        }
+        return true;
+    }
+
+    const Problem& problem_;
+    Bounds& bounds_;
+    WorkBudget& budget_;
+    Progress& progress_;
+    const ProgressReport& report_;
+    std::int64_t nextReport_ = 0;
+    bool limited_ = false;
+
+    PartialLayout layout_;
+    std::vector<CellValues> scratch_;
+    CellValues rootValues_;
+};
+
+}  // namespace
+
+AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::vector<int>& frontCells,
+                            int frontCost, int provenCost, WorkBudget& budget, Progress& progress,
+                            const ProgressReport& report) {
+    AnytimeSearch search(problem, bounds, budget, progress, report);
+    search.bestCells = frontCells;
+    search.bestCost = frontCost;
+    search.provenCost = provenCost;
+    progress.bestCost = frontCost;
+    AnytimeResult result;
+    for (int discrepancies = 0; search.bestCost > provenCost; ++discrepancies) {
+        if (!search.sweep(discrepancies)) break;
+        if (!search.limited()) {
+            result.complete = true;
+            break;
+        }
+    }
+    result.cells = search.bestCells;
+    result.cost = search.bestCost;
+    return result;
+}
+
+}  // namespace placement

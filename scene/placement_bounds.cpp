@@ -1,0 +1,461 @@
+#include "placement_bounds.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace placement {
+
+const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
+    Entry& near = entries_[mask * 2 + childIsLater];
+    if (!near.around.empty()) return near;
+    const Tables& t = tables();
+    auto fails = [&](int c, int p) { return childIsLater ? t.fails(mask, c, p) : t.fails(mask, p, c); };
+    near.around.resize(cellCount);
+    for (int p = 0; p < cellCount; ++p)
+        for (int c = 0; c < cellCount; ++c) near.worst = std::max(near.worst, fails(c, p));
+    for (int p = 0; p < cellCount; ++p)
+        for (int c = 0; c < cellCount; ++c)
+            if (c != p && fails(c, p) < near.worst)
+                near.around[p].push_back(
+                    {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fails(c, p))});
+    near.holding.resize(cellCount);
+    for (int p = 0; p < cellCount; ++p)
+        for (int c = 0; c < cellCount; ++c)
+            if (c != p && fails(c, p) == 0) near.holding[p].add(c);
+    return near;
+}
+
+void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values, NearCells& nearCells) {
+    const CellValues& child = values[i];
+    CellValues& parent = values[forest.parent[i]];
+    // The cheapest cell for the child besides p pays either the most that
+    // the relations can fail, or less at one of the few cells near p listed
+    // for this relation set.
+    const NearCells::Entry& near = nearCells.get(forest.mask[i], forest.isLater[i]);
+    // The child's cheapest value, and its cheapest value besides the one
+    // cell that holds the cheapest alone, if one does.
+    const int cheapestValue = *std::min_element(child.begin(), child.end());
+    int holders = 0, lone = -1;
+    CellSet cheapestCells;
+    for (int c = 0; c < cellCount; ++c)
+        if (child[c] == cheapestValue) {
+            ++holders;
+            lone = c;
+            cheapestCells.add(c);
+        }
+    int secondValue = cheapestValue;
+    if (holders == 1) {
+        secondValue = unreachable;
+        for (int c = 0; c < cellCount; ++c)
+            if (c != lone) secondValue = std::min(secondValue, child[c]);
+    }
+    // Values at or above unreachable stay there: no sum below overflows, and
+    // the result is capped.
+    if (near.worst == 1) {
+        // With at most one failure per cell, the cheapest value is taken at a
+        // cell of the child's cheapest value where none fail, if there is
+        // one; one more otherwise.
+        for (int p = 0; p < cellCount; ++p) {
+            if (parent[p] >= unreachable || (p == lone && holders == 1)) continue;
+            const bool holds = cheapestCells.intersects(near.holding[p]);
+            parent[p] = std::min(unreachable, parent[p] + cheapestValue + (holds ? 0 : 1));
+        }
+        if (holders > 1 || parent[lone] >= unreachable) return;
+        int cheapest = secondValue + 1;
+        for (auto [c, fails] : near.around[lone]) cheapest = std::min(cheapest, child[c] + fails);
+        parent[lone] = std::min(unreachable, parent[lone] + cheapest);
+        return;
+    }
+    for (int p = 0; p < cellCount; ++p) {
+        if (parent[p] >= unreachable) continue;
+        int cheapest = (p == lone ? secondValue : cheapestValue) + near.worst;
+        for (auto [c, fails] : near.around[p]) cheapest = std::min(cheapest, child[c] + fails);
+        parent[p] = std::min(unreachable, parent[p] + cheapest);
+    }
+}
+
+int treeMinimum(const Forest& forest, int first, int end, std::vector<CellValues>& values,
+                NearCells& near) {
+    for (int i = end - 1; i > first; --i) mergeChild(forest, i, values, near);
+    return *std::min_element(values[first].begin(), values[first].end());
+}
+
+Forest spanningForest(const Problem& problem, const std::vector<int>& objects, int kind) {
+    const Tables& t = tables();
+    Forest f;
+    const int size = static_cast<int>(objects.size());
+    if (size == 0) return f;
+    std::vector<bool> member(problem.count, false);
+    for (int v : objects) member[v] = true;
+    std::vector<std::vector<Link>> around(problem.count);
+    for (int k : objects)
+        for (const Link& link : problem.earlier[k])
+            if (member[link.other]) {
+                around[k].push_back(link);
+                around[link.other].push_back({k, link.mask});
+            }
+    if (kind % 2 == 1)
+        for (int v : objects) std::reverse(around[v].begin(), around[v].end());
+    // The kinds choose their trees by where their walks start ...
+    std::vector<std::vector<Link>> tree(problem.count);
+    std::vector<std::pair<int, int>> treeEdges;
+    std::vector<bool> reached(problem.count, false);
+    for (int n = 0; n < size; ++n) {
+        const int start = objects[(n + kind * size / forestKinds) % size];
+        if (reached[start]) continue;
+        reached[start] = true;
+        std::vector<int> queue{start};
+        for (std::size_t i = 0; i < queue.size(); ++i)
+            for (const Link& link : around[queue[i]]) {
+                if (reached[link.other]) continue;
+                reached[link.other] = true;
+                queue.push_back(link.other);
+                tree[queue[i]].push_back(link);
+                tree[link.other].push_back({queue[i], link.mask});
+                treeEdges.push_back({std::min(queue[i], link.other), std::max(queue[i], link.other)});
+            }
+    }
+    // ... and all hang them from their smallest object, so that the values
+    // of the first tree tell what each cell of the first object leads to.
+    std::vector<bool> taken(problem.count, false);
+    for (int root : objects) {
+        if (taken[root]) continue;
+        taken[root] = true;
+        const std::size_t first = f.order.size();
+        f.order.push_back(root);
+        f.parent.push_back(-1);
+        f.mask.push_back(0);
+        f.isLater.push_back(false);
+        for (std::size_t i = first; i < f.order.size(); ++i) {
+            const int v = f.order[i];
+            for (const Link& link : tree[v]) {
+                if (taken[link.other]) continue;
+                taken[link.other] = true;
+                f.order.push_back(link.other);
+                f.parent.push_back(static_cast<int>(i));
+                f.mask.push_back(link.mask);
+                f.isLater.push_back(link.other > v);
+            }
+        }
+    }
+    std::sort(treeEdges.begin(), treeEdges.end());
+    for (int k : objects)
+        for (const Link& link : problem.earlier[k])
+            if (member[link.other] &&
+                !std::binary_search(treeEdges.begin(), treeEdges.end(), std::pair{link.other, k}))
+                f.leftOut += t.pairMinimum[link.mask];
+    return f;
+}
+
+namespace {
+
+// The true minimum over layouts of a small group on an empty grid, found by
+// a depth-first search that stops after a number of nodes.
+class GroupSearch {
+public:
+    GroupSearch(const Problem& problem, const std::vector<int>& members) {
+        std::map<int, int> local;
+        for (int i = 0; i < static_cast<int>(members.size()); ++i) local[members[i]] = i;
+        neighbours_.resize(members.size());
+        for (int k = 0; k < static_cast<int>(members.size()); ++k)
+            for (const Link& link : problem.earlier[members[k]])
+                if (auto j = local.find(link.other); j != local.end()) {
+                    edges_.push_back({j->second, k, link.mask});
+                    neighbours_[k].push_back(static_cast<int>(edges_.size()) - 1);
+                    neighbours_[j->second].push_back(static_cast<int>(edges_.size()) - 1);
+                }
+    }
+
+    // The minimum, or `floor` (a known lower bound) when the search runs out
+    // of nodes.
+    int minimum(int floor) {
+        walk();
+        const int count = static_cast<int>(order_.size());
+        position_.assign(count, noCell);
+        std::vector<int> rank(count, 0);
+        for (int i = 0; i < count; ++i) rank[order_[i]] = i;
+        // restMinimum_[i]: the fewest violations of the edges whose later
+        // member in walk order comes at i or after.
+        restMinimum_.assign(count + 1, 0);
+        for (const Edge& e : edges_)
+            restMinimum_[std::max(rank[e.earlier], rank[e.later])] += tables().pairMinimum[e.mask];
+        for (int i = count - 1; i >= 0; --i) restMinimum_[i] += restMinimum_[i + 1];
+        floor_ = floor;
+        incumbent_ = unreachable;
+        nodes_ = 0;
+        used_.fill(false);
+        step(0, 0);
+        return nodes_ > nodeLimit ? floor : incumbent_;
+    }
+
+    int nodes() const { return nodes_; }
+
+private:
+    struct Edge {
+        int earlier, later, mask;
+    };
+    static constexpr int nodeLimit = 20000;
+
+    // Members in breadth-first order from the first, so that each one after
+    // the first meets a placed partner.
+    void walk() {
+        std::vector<bool> seen(neighbours_.size(), false);
+        order_.assign(1, 0);
+        seen[0] = true;
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            for (int e : neighbours_[order_[i]]) {
+                const int other = edges_[e].earlier == order_[i] ? edges_[e].later : edges_[e].earlier;
+                if (seen[other]) continue;
+                seen[other] = true;
+                order_.push_back(other);
+            }
+    }
+
+    void step(std::size_t rank, int cost) {
+        if (incumbent_ <= floor_ || nodes_ > nodeLimit) return;
+        ++nodes_;
+        if (cost + restMinimum_[rank] >= incumbent_) return;
+        if (rank == order_.size()) {
+            incumbent_ = cost;
+            return;
+        }
+        const Tables& t = tables();
+        const int member = order_[rank];
+        CellValues added;
+        int most = 0;
+        for (int cell = 0; cell < cellCount; ++cell) {
+            added[cell] = 0;
+            if (used_[cell]) continue;
+            for (int e : neighbours_[member]) {
+                const Edge& edge = edges_[e];
+                const int other = edge.earlier == member ? edge.later : edge.earlier;
+                if (position_[other] == noCell) continue;
+                added[cell] += edge.later == member ? t.fails(edge.mask, cell, position_[other])
+                                                    : t.fails(edge.mask, position_[other], cell);
+            }
+            most = std::max(most, added[cell]);
+        }
+        // Cheapest cells first, so that good layouts are met early.
+        for (int value = 0; value <= most; ++value) {
+            if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;
+            for (int cell = 0; cell < cellCount; ++cell) {
+                if (used_[cell] || added[cell] != value) continue;
+                used_[cell] = true;
+                position_[member] = cell;
+                step(rank + 1, cost + value);
+                position_[member] = noCell;
+                used_[cell] = false;
+                if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;
+            }
+        }
+    }
+
+    std::vector<Edge> edges_;
+    std::vector<std::vector<int>> neighbours_;  // edge indices per member
+    std::vector<int> order_, position_, restMinimum_;
+    std::array<bool, cellCount> used_{};
+    int floor_ = 0, incumbent_ = 0, nodes_ = 0;
+};
+
+// The largest number of objects that can each take a cell of its own set.
+class Matching {
+public:
+    explicit Matching(const std::vector<CellSet>& wishes) : wishes_(wishes) { owner_.fill(noObject); }
+
+    int size() {
+        int matched = 0;
+        for (int who = 0; who < static_cast<int>(wishes_.size()); ++who) {
+            seen_ = CellSet{};
+            if (augment(who)) ++matched;
+        }
+        return matched;
+    }
+
+private:
+    bool augment(int who) {
+        return wishes_[who].anyOf([&](int cell) {
+            if (seen_.has(cell)) return false;
+            seen_.add(cell);
+            if (owner_[cell] == noObject || augment(owner_[cell])) {
+                owner_[cell] = who;
+                return true;
+            }
+            return false;
+        });
+    }
+
+    const std::vector<CellSet>& wishes_;
+    std::array<int, cellCount> owner_;
+    CellSet seen_;
+};
+
+// Values of forest.order[first, end): each object's count on the free cells
+// other than `taken`.
+void fillValues(const PartialLayout& layout, const Forest& forest, int first, int end, int taken,
+                std::vector<CellValues>& values) {
+    values.resize(std::max(values.size(), forest.order.size()));
+    for (int i = first; i < end; ++i) {
+        const CellValues& counts = layout.counts[forest.order[i]];
+        for (int c = 0; c < cellCount; ++c)
+            values[i][c] = !layout.isFree(c) || c == taken ? unreachable : counts[c];
+    }
+}
+
+constexpr int exactGroupSize = 10;
+
+}  // namespace
+
+int groupMinimum(const Problem& problem, const std::vector<int>& members, NearCells& near,
+                 WorkBudget& budget) {
+    // The tree calculation with every cell free and costing nothing: every
+    // layout of the group pays at least the tree's minimum plus the fewest
+    // violations of each relation left out of the tree, on its own.
+    const Forest forest = spanningForest(problem, members, 0);
+    std::vector<CellValues> values(forest.order.size());
+    for (CellValues& cells : values) cells.fill(0);
+    const int tree = forest.leftOut + treeMinimum(forest, 0, static_cast<int>(forest.order.size()), values, near);
+    budget.spent += static_cast<std::int64_t>(members.size());
+    if (static_cast<int>(members.size()) > exactGroupSize) return tree;
+    GroupSearch search(problem, members);
+    const int exact = search.minimum(tree);
+    budget.spent += search.nodes();
+    return std::max(tree, exact);
+}
+
+Bounds::Bounds(const Problem& problem)
+    : problem_(problem), suffixBound_(problem.count + 1, -1), forests_(forestKinds * (problem.count + 1)) {}
+
+// Groups share no relation, and a layout of all objects restricts to a
+// layout of each group on an empty grid, so the groups' minima add up.
+int Bounds::suffixBound(int level, WorkBudget& budget) {
+    if (suffixBound_[level] >= 0) return suffixBound_[level];
+    const int count = problem_.count;
+    std::vector<int> parent(count);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (int k = level; k < count; ++k)
+        for (const Link& link : problem_.earlier[k])
+            if (link.other >= level) parent[root(link.other)] = root(k);
+    std::map<int, std::vector<int>> groups;
+    for (int k = level; k < count; ++k) groups[root(k)].push_back(k);
+    int total = 0;
+    for (auto& [representative, members] : groups) {
+        if (members.size() < 2) continue;
+        auto known = groupMinima_.find(members);
+        if (known == groupMinima_.end())
+            known = groupMinima_.emplace(members, groupMinimum(problem_, members, near_, budget)).first;
+        total += known->second;
+    }
+    return suffixBound_[level] = total;
+}
+
+// An unplaced object pays at least its smallest count over the free cells,
+// and one more unless it takes a cell of that smallest count. The objects
+// that pay only their smallest count stand on distinct cells, so there are
+// at most as many of them as a largest matching of objects to such cells
+// holds.
+int Bounds::crossBound(const PartialLayout& layout, int level, WorkBudget& budget) {
+    int total = 0;
+    std::vector<CellSet> wishes;
+    const int unplaced = problem_.count - level;
+    for (int j = level; j < problem_.count; ++j) {
+        if (problem_.firstEarlier[j] >= level) continue;  // no placed partner: 0 on every cell
+        ++budget.spent;
+        const int best = layout.smallestCount(j);
+        CellSet cheapest;
+        for (int c = 0; c < cellCount; ++c)
+            if (layout.isFree(c) && layout.counts[j][c] == best) cheapest.add(c);
+        total += best;
+        // An object with at least as many cheap cells as there are unplaced
+        // objects always finds one free: leave it out.
+        if (cheapest.size() < unplaced) wishes.push_back(cheapest);
+    }
+    if (!wishes.empty()) total += static_cast<int>(wishes.size()) - Matching(wishes).size();
+    return total;
+}
+
+const Forest& Bounds::forest(int level, int kind) {
+    Forest& f = forests_[forestKinds * level + kind];
+    if (!f.order.empty() || level == problem_.count) return f;
+    std::vector<int> unplaced(problem_.count - level);
+    std::iota(unplaced.begin(), unplaced.end(), level);
+    f = spanningForest(problem_, unplaced, kind);
+    return f;
+}
+
+// The unplaced objects pay their counts toward the placed objects on free
+// cells, and each tree relation is paid between two distinct cells; every
+// relation outside the forest pays its fewest violations on its own. Every
+// layout of the unplaced objects is such a placement, so none costs less.
+int Bounds::forestBound(const PartialLayout& layout, int level, int kind, CellValues& rootValues,
+                        std::vector<CellValues>& scratch, WorkBudget& budget) {
+    const Forest& f = forest(level, kind);
+    const int size = static_cast<int>(f.order.size());
+    fillValues(layout, f, 0, size, noCell, scratch);
+    budget.spent += size;
+    int total = f.leftOut;
+    for (int i = size - 1; i >= 0; --i) {
+        if (f.parent[i] >= 0) {
+            mergeChild(f, i, scratch, near_);
+            continue;
+        }
+        total += *std::min_element(scratch[i].begin(), scratch[i].end());
+        if (i == 0) rootValues = scratch[0];
+    }
+    return total;
+}
+
+// A child that puts `level`'s object on cell p pays below it at least what
+// its own first forest shows. That forest is valued here for every p
+// without placing the object: the trees that hold a partner of the object
+// get the partner's count toward p and lose the cell p; the other trees are
+// valued once, with p still free, which can only lower them.
+Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
+                                    std::vector<CellValues>& scratch, WorkBudget& budget) {
+    Lookahead ahead;
+    if (level + 1 >= problem_.count || problem_.later[level].empty()) return ahead;
+    const Forest& next = forest(level + 1, 0);
+    ahead.next = &next;
+    ahead.fixed = next.leftOut;
+    const int size = static_cast<int>(next.order.size());
+    for (int first = 0, end = 0; first < size; first = end) {
+        end = first + 1;
+        while (end < size && next.parent[end] >= 0) ++end;
+        bool holdsPartner = false;
+        for (int i = first; i < end; ++i)
+            for (const Link& link : problem_.later[level])
+                if (link.other == next.order[i]) {
+                    holdsPartner = true;
+                    ahead.partners.push_back({i, link.mask});
+                }
+        if (holdsPartner) {
+            ahead.trees.push_back({first, end});
+            continue;
+        }
+        fillValues(layout, next, first, end, noCell, scratch);
+        ahead.fixed += treeMinimum(next, first, end, scratch, near_);
+        budget.spent += end - first;
+    }
+    return ahead;
+}
+
+int Bounds::lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, int cell,
+                           std::vector<CellValues>& scratch, WorkBudget& budget) {
+    if (ahead.next == nullptr) return 0;
+    const Tables& t = tables();
+    int total = ahead.fixed;
+    for (auto [first, end] : ahead.trees) fillValues(layout, *ahead.next, first, end, cell, scratch);
+    for (auto [i, mask] : ahead.partners)
+        for (int c = 0; c < cellCount; ++c)
+            if (scratch[i][c] < unreachable) scratch[i][c] += t.fails(mask, c, cell);
+    for (auto [first, end] : ahead.trees) {
+        total += treeMinimum(*ahead.next, first, end, scratch, near_);
+        budget.spent += end - first;
+    }
+    return total;
+}
+
+}  // namespace placement

@@ -1,0 +1,122 @@
+#pragma once
+
+// Lower bounds on what the objects not yet placed still cost, each a
+// relaxation of "the fewest violations over every layout of the unplaced
+// objects on the free cells". Every layout that the search can complete is
+// such a layout, so no completion costs less than any of these bounds; the
+// exact search cuts a node when its cost so far plus a bound exceeds the
+// allowance, and the anytime search when it cannot beat its best layout.
+
+#include <map>
+#include <vector>
+
+#include "placement_tables.h"
+
+namespace placement {
+
+// Objects as a rooted forest: each tree walked breadth first, with the
+// relation set that links each object to its parent, and the fewest
+// violations of the relation sets between the objects that the forest leaves
+// out.
+struct Forest {
+    std::vector<int> order;     // objects, parents before children
+    std::vector<int> parent;    // per entry of order: the index of its parent in order, or -1
+    std::vector<int> mask;      // per entry: relations between it and its parent
+    std::vector<bool> isLater;  // per entry: whether it is the later object of the two
+    int leftOut = 0;
+};
+
+// For a relation set between a child and its parent in a forest: the most
+// relations that can fail, and for each parent cell the child cells where
+// fewer fail. Built on first use, per relation set and side.
+class NearCells {
+public:
+    struct Entry {
+        int worst = 0;
+        std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
+        std::vector<CellSet> holding;  // per parent cell: the other child cells where none fail
+    };
+    const Entry& get(int mask, bool childIsLater);
+
+private:
+    std::array<Entry, 2 * maskCount> entries_;
+};
+
+// The one tree calculation. values[i] holds, per cell, what entry i of the
+// forest costs on that cell on its own (unreachable where it cannot stand).
+// mergeChild adds to the values of the parent of entry i, for each parent
+// cell p, the cheapest that entry i's subtree pays with entry i on another
+// cell than p. Every layout puts a child and its parent on distinct cells
+// and pays their relations once, so after merging every child of a tree, its
+// root's smallest value is at most what any layout pays for that tree.
+void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values, NearCells& near);
+
+// Merges the tree of forest.order[first, end), its root at first, and
+// returns the root's smallest value.
+int treeMinimum(const Forest& forest, int first, int end, std::vector<CellValues>& values,
+                NearCells& near);
+
+// The forest that the bounds use over the objects from `level` on, walked
+// from different objects per kind (so kinds leave out different relations)
+// and hung from the objects in ascending order, so that the level's own
+// object is the first root.
+inline constexpr int forestKinds = 4;
+
+// The bounds of one scene, with what they keep between calls.
+class Bounds {
+public:
+    explicit Bounds(const Problem& problem);
+
+    // A lower bound on the relations among the objects from `level` on,
+    // whatever the placed objects do: the sum of the minima of their
+    // connected groups on an empty grid.
+    int suffixBound(int level, WorkBudget& budget);
+
+    // A lower bound on the violations between the objects from `level` on
+    // and the placed ones.
+    int crossBound(const PartialLayout& layout, int level, WorkBudget& budget);
+
+    // A lower bound on all violations still to come, from a spanning forest
+    // of the unplaced objects whose values are their counts on the free
+    // cells. rootValues gets the values of the tree through `level`'s object
+    // per cell: with the object on cell p, a layout pays at least the bound
+    // minus the smallest root value plus rootValues[p].
+    int forestBound(const PartialLayout& layout, int level, int kind, CellValues& rootValues,
+                    std::vector<CellValues>& scratch, WorkBudget& budget);
+
+    // The next level's first forest, prepared to bound a child of `level`
+    // for each cell of `level`'s object (see lookaheadBound).
+    struct Lookahead {
+        const Forest* next = nullptr;
+        std::vector<std::pair<int, int>> trees;     // [first, end) of each tree holding a partner
+        std::vector<std::pair<int, int>> partners;  // index in next->order, relations toward the object
+        int fixed = 0;  // the relations left out plus the other trees' minima
+    };
+    Lookahead lookahead(const PartialLayout& layout, int level, std::vector<CellValues>& scratch,
+                        WorkBudget& budget);
+    // What a child that puts `level`'s object on `cell` pays below it at least.
+    int lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, int cell,
+                       std::vector<CellValues>& scratch, WorkBudget& budget);
+
+    const Forest& forest(int level, int kind);
+
+private:
+    const Problem& problem_;
+    std::vector<int> suffixBound_;
+    std::map<std::vector<int>, int> groupMinima_;
+    std::vector<Forest> forests_;
+    NearCells near_;
+};
+
+// The fewest violations among `members` (ascending object indices, one
+// connected group) over every layout on an empty grid, or a lower bound of
+// it when the group is large or the exact search runs out of nodes. Adds the
+// work to `budget`.
+int groupMinimum(const Problem& problem, const std::vector<int>& members, NearCells& near,
+                 WorkBudget& budget);
+
+// A rooted spanning forest of `objects` (ascending), walked from a start that
+// depends on `kind`, each tree hung from its smallest object.
+Forest spanningForest(const Problem& problem, const std::vector<int>& objects, int kind);
+
+}  // namespace placement

@@ -1,0 +1,117 @@
+#include "placement_tables.h"
+
+#include <algorithm>
+#include <map>
+
+namespace placement {
+
+Pos cellPos(int cell) {
+    return {cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth};
+}
+
+namespace {
+
+int offsetIndex(int dx, int dy, int dz) {
+    return ((dx + gridWidth - 1) * (2 * gridHeight - 1) + dy + gridHeight - 1) * (2 * gridDepth - 1) +
+           dz + gridDepth - 1;
+}
+
+}  // namespace
+
+const Tables& tables() {
+    static const Tables built = [] {
+        Tables t;
+        const Pos origin{0, 0, 0};
+        for (int mask = 0; mask < maskCount; ++mask) {
+            t.pairMinimum[mask] = unreachable;
+            for (int dx = 1 - gridWidth; dx < gridWidth; ++dx)
+                for (int dy = 1 - gridHeight; dy < gridHeight; ++dy)
+                    for (int dz = 1 - gridDepth; dz < gridDepth; ++dz) {
+                        int count = 0;
+                        for (int r = 0; r < relationCount; ++r)
+                            if ((mask >> r & 1) && !isGood(relations[r], Pos{dx, dy, dz}, origin))
+                                ++count;
+                        t.violated[mask][offsetIndex(dx, dy, dz)] = static_cast<std::uint8_t>(count);
+                        if (dx != 0 || dy != 0 || dz != 0)
+                            t.pairMinimum[mask] = std::min(t.pairMinimum[mask], count);
+                    }
+        }
+        for (int a = 0; a < cellCount; ++a)
+            for (int b = 0; b < cellCount; ++b) {
+                const Pos pa = cellPos(a), pb = cellPos(b);
+                t.offset[a][b] =
+                    static_cast<std::int16_t>(offsetIndex(pa.x - pb.x, pa.y - pb.y, pa.z - pb.z));
+            }
+        return t;
+    }();
+    return built;
+}
+
+Problem makeProblem(const std::vector<Object*>& scene) {
+    Problem problem;
+    problem.count = static_cast<int>(scene.size());
+    std::map<Object*, int> index;
+    for (int i = 0; i < problem.count; ++i) index[scene[i]] = i;
+    problem.earlier.resize(problem.count);
+    problem.later.resize(problem.count);
+    problem.firstEarlier.assign(problem.count, problem.count);
+    for (int k = 0; k < problem.count; ++k) {
+        std::map<int, int> masks;
+        for (int r = 0; r < relationCount; ++r) {
+            auto list = scene[k]->relationMap.find(&relations[r]);
+            if (list == scene[k]->relationMap.end()) continue;
+            for (Object* reference : list->second)
+                if (auto j = index.find(reference); j != index.end() && j->second < k)
+                    masks[j->second] |= 1 << r;
+        }
+        for (auto [j, mask] : masks) {
+            problem.earlier[k].push_back({j, mask});
+            problem.later[j].push_back({k, mask});
+            problem.firstEarlier[k] = std::min(problem.firstEarlier[k], j);
+        }
+    }
+    return problem;
+}
+
+PartialLayout::PartialLayout(const Problem& problem)
+    : counts(problem.count), cell(problem.count, noCell) {
+    for (auto& cells : counts) cells.fill(0);
+    owner.fill(noObject);
+}
+
+void PartialLayout::place(const Problem& problem, int object, int at) {
+    const Tables& t = tables();
+    owner[at] = object;
+    cell[object] = at;
+    for (const Link& link : problem.later[object])
+        for (int c = 0; c < cellCount; ++c) counts[link.other][c] += t.fails(link.mask, c, at);
+}
+
+void PartialLayout::remove(const Problem& problem, int object) {
+    const Tables& t = tables();
+    const int at = cell[object];
+    for (const Link& link : problem.later[object])
+        for (int c = 0; c < cellCount; ++c) counts[link.other][c] -= t.fails(link.mask, c, at);
+    owner[at] = noObject;
+    cell[object] = noCell;
+}
+
+int PartialLayout::smallestCount(int object) const {
+    int best = unreachable;
+    for (int c = 0; c < cellCount; ++c)
+        if (isFree(c)) best = std::min(best, counts[object][c]);
+    return best;
+}
+
+Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cells, int cost) {
+    Complex layout;
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const Pos p = cellPos(cells[i]);
+        layout.grid[p.x][p.y][p.z] = scene[i];
+        layout.positions[scene[i]] = p;
+    }
+    layout.cost = cost;
+    return layout;
+}
+
+}  // namespace placement

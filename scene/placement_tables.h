@@ -1,0 +1,120 @@
+#pragma once
+
+// What every unit of the placement search shares: cells as indices, the
+// violations of each relation set at each offset between two cells, sets of
+// cells, the scene as index lists, and the work budget.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "layout.h"
+
+namespace placement {
+
+inline constexpr int cellCount = gridCells;
+inline constexpr int noObject = -1;
+inline constexpr int noCell = -1;
+// Larger than any cost; sums of a few of them do not overflow.
+inline constexpr int unreachable = std::numeric_limits<int>::max() / 4;
+
+// A cell index runs x, then y, then z, z the fastest: the scan order.
+Pos cellPos(int cell);
+
+// A set of relations is a bit mask over the indices of the table `relations`.
+inline constexpr int maskCount = 1 << relationCount;
+
+// Differences between two cells: x -5..5, y -4..4, z -4..4.
+inline constexpr int offsetCount = (2 * gridWidth - 1) * (2 * gridHeight - 1) * (2 * gridDepth - 1);
+
+struct Tables {
+    // violated[mask][offset]: how many relations of mask fail for an object
+    // whose position minus its reference's position is offset.
+    std::array<std::array<std::uint8_t, offsetCount>, maskCount> violated{};
+    // The fewest relations of mask that any two distinct cells violate.
+    std::array<int, maskCount> pairMinimum{};
+    // offset[a][b]: the index of the difference cell a minus cell b.
+    std::array<std::array<std::int16_t, cellCount>, cellCount> offset{};
+
+    // How many relations of `mask`, carried by an object on cell `carrier`
+    // toward one on cell `reference`, fail.
+    int fails(int mask, int carrier, int reference) const {
+        return violated[mask][offset[carrier][reference]];
+    }
+};
+
+const Tables& tables();
+
+struct CellSet {
+    std::array<std::uint64_t, 3> words{};
+
+    void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+    bool has(int cell) const { return words[cell >> 6] >> (cell & 63) & 1; }
+    bool intersects(const CellSet& other) const {
+        return ((words[0] & other.words[0]) | (words[1] & other.words[1]) |
+                (words[2] & other.words[2])) != 0;
+    }
+    int size() const {
+        return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]);
+    }
+    // Calls visit(cell) for each cell in ascending order until it returns true.
+    template <typename Visit>
+    bool anyOf(Visit visit) const {
+        for (int w = 0; w < 3; ++w)
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+                if (visit(w * 64 + std::countr_zero(bits))) return true;
+        return false;
+    }
+};
+
+using CellValues = std::array<int, cellCount>;
+
+// The relation set between two objects of the scene, seen from one of them.
+struct Link {
+    int other;
+    int mask;  // relations listed by the later object toward the earlier one
+};
+
+// The scene as the search sees it: objects by their index in the scene list,
+// which is the order of placement.
+struct Problem {
+    int count = 0;
+    std::vector<std::vector<Link>> earlier;  // per object: relations toward earlier objects
+    std::vector<std::vector<Link>> later;    // per object: later objects related to it
+    std::vector<int> firstEarlier;           // per object: its first related earlier object, or count
+};
+
+// Only the later object's lists count, and each reference once per relation;
+// references to the object itself always hold and are left out.
+Problem makeProblem(const std::vector<Object*>& scene);
+
+// Work spent by the search, in steps: search nodes and objects bounded. The
+// count depends only on the scene, so every machine stops at the same point.
+struct WorkBudget {
+    std::int64_t limit = 0;
+    std::int64_t spent = 0;
+
+    bool exhausted() const { return spent > limit; }
+};
+
+// The objects placed so far and every object's count per cell toward them.
+struct PartialLayout {
+    explicit PartialLayout(const Problem& problem);
+
+    void place(const Problem& problem, int object, int cell);
+    void remove(const Problem& problem, int object);
+    bool isFree(int cell) const { return owner[cell] == noObject; }
+    // The smallest count of `object` over the free cells.
+    int smallestCount(int object) const;
+
+    std::vector<CellValues> counts;  // per object and cell: violations toward placed objects
+    std::array<int, cellCount> owner;
+    std::vector<int> cell;  // per object: its cell, or noCell
+};
+
+// The layout with object i of `scene` on cells[i].
+Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cells, int cost);
+
+}  // namespace placement
