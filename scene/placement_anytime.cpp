@@ -48,17 +48,17 @@ private:
         // entering: cut when cost + bound reaches the best cost.
         const int floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor >= bestCost) return true;
+        const Bounds::Tight tight = bounds_.tightBound(layout_, level, budget_);
+        if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
         // Each candidate's bound, from every forest's tree through this
         // level's object (as in the exact search).
         CellValues childFloor;
         childFloor.fill(0);
         for (int kind = 0; kind < forestKinds; ++kind) {
-            const int total = bounds_.forestBound(layout_, level, kind, rootValues_, scratch_, budget_);
+            const int total = bounds_.forestBound(layout_, level, kind, tight, kindFloors_, scratch_, budget_);
             if (cost + total >= bestCost) return true;
-            const int otherTrees = total - *std::min_element(rootValues_.begin(), rootValues_.end());
-            for (int c = 0; c < cellCount; ++c)
-                childFloor[c] = std::max(childFloor[c], std::min(unreachable, otherTrees + rootValues_[c]));
+            for (int c = 0; c < cellCount; ++c) childFloor[c] = std::max(childFloor[c], kindFloors_[c]);
         }
         // Candidates with the smaller bound first; among equal bounds, in the
         // order the exact search takes them.
@@ -93,7 +93,7 @@ private:
 
     PartialLayout layout_;
     std::vector<CellValues> scratch_;
-    CellValues rootValues_;
+    CellValues kindFloors_;
 };
 
 }  // namespace

@@ -19,9 +19,12 @@ const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
                 near.around[p].push_back(
                     {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fails(c, p))});
     near.holding.resize(cellCount);
+    near.fewest.resize(cellCount);
     for (int p = 0; p < cellCount; ++p)
-        for (int c = 0; c < cellCount; ++c)
+        for (int c = 0; c < cellCount; ++c) {
             if (c != p && fails(c, p) == 0) near.holding[p].add(c);
+            if (c != p && fails(c, p) == t.pairMinimum[mask]) near.fewest[p].add(c);
+        }
     return near;
 }
 
@@ -118,14 +121,19 @@ Forest spanningForest(const Problem& problem, const std::vector<int>& objects, i
     // ... and all hang them from their smallest object, so that the values
     // of the first tree tell what each cell of the first object leads to.
     std::vector<bool> taken(problem.count, false);
+    std::vector<int> treeOf(problem.count, -1);
     for (int root : objects) {
         if (taken[root]) continue;
         taken[root] = true;
+        const int treeIndex = static_cast<int>(f.treeLeftOut.size());
+        f.treeLeftOut.push_back(0);
         const std::size_t first = f.order.size();
         f.order.push_back(root);
         f.parent.push_back(-1);
         f.mask.push_back(0);
         f.isLater.push_back(false);
+        f.tree.push_back(treeIndex);
+        treeOf[root] = treeIndex;
         for (std::size_t i = first; i < f.order.size(); ++i) {
             const int v = f.order[i];
             for (const Link& link : tree[v]) {
@@ -135,6 +143,8 @@ Forest spanningForest(const Problem& problem, const std::vector<int>& objects, i
                 f.parent.push_back(static_cast<int>(i));
                 f.mask.push_back(link.mask);
                 f.isLater.push_back(link.other > v);
+                f.tree.push_back(treeIndex);
+                treeOf[link.other] = treeIndex;
             }
         }
     }
@@ -142,8 +152,10 @@ Forest spanningForest(const Problem& problem, const std::vector<int>& objects, i
     for (int k : objects)
         for (const Link& link : problem.earlier[k])
             if (member[link.other] &&
-                !std::binary_search(treeEdges.begin(), treeEdges.end(), std::pair{link.other, k}))
+                !std::binary_search(treeEdges.begin(), treeEdges.end(), std::pair{link.other, k})) {
                 f.leftOut += t.pairMinimum[link.mask];
+                f.treeLeftOut[treeOf[k]] += t.pairMinimum[link.mask];
+            }
     return f;
 }
 
@@ -323,7 +335,10 @@ int groupMinimum(const Problem& problem, const std::vector<int>& members, NearCe
 }
 
 Bounds::Bounds(const Problem& problem)
-    : problem_(problem), suffixBound_(problem.count + 1, -1), forests_(forestKinds * (problem.count + 1)) {}
+    : problem_(problem),
+      suffixBound_(problem.count + 1, -1),
+      forests_(forestKinds * (problem.count + 1)),
+      arcs_(problem.count + 1) {}
 
 // Groups share no relation, and a layout of all objects restricts to a
 // layout of each group on an empty grid, so the groups' minima add up.
@@ -377,6 +392,127 @@ int Bounds::crossBound(const PartialLayout& layout, int level, WorkBudget& budge
     return total;
 }
 
+const std::vector<std::vector<Bounds::Arc>>& Bounds::arcs(int level) {
+    auto& arcs = arcs_[level];
+    if (!arcs.empty() || level == problem_.count) return arcs;
+    arcs.resize(problem_.count - level);
+    for (int k = level; k < problem_.count; ++k)
+        for (const Link& link : problem_.earlier[k])
+            if (link.other >= level) {
+                // The earlier object's cells for the later one's cell, and
+                // the later one's cells for the earlier one's cell.
+                arcs[k - level].push_back({link.other, &near_.get(link.mask, false).fewest});
+                arcs[link.other - level].push_back({k, &near_.get(link.mask, true).fewest});
+            }
+    return arcs;
+}
+
+int Bounds::Tight::total() const {
+    int sum = 0;
+    for (int value : bound) sum += value;
+    return sum;
+}
+
+// A completion that pays a group no more than the sum puts every object of
+// the group on a free cell of its smallest count, each relation set between
+// two of them on a pair of distinct cells where the fewest fail, and no two
+// of them on one cell. Cells that cannot meet this are dropped until nothing
+// changes: a cell without a partner cell for some relation set, and the cell
+// of an object left with only that one, from every other object of the
+// group. Every such completion keeps each object on a cell that survives, so
+// an object left without a cell, or objects of a group that cannot all get
+// distinct cells, prove that the group pays more. The groups are narrowed
+// apart, so what one group proves does not rest on another being met.
+Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, WorkBudget& budget) {
+    const int unplaced = problem_.count - level;
+    Tight tight;
+    if (unplaced == 0) return tight;
+    const Tables& t = tables();
+    const Forest& groups = forest(level, 0);
+    const auto& arcsOf = arcs(level);
+    std::vector<int> groupOf(unplaced);
+    std::vector<std::vector<int>> members(groups.treeLeftOut.size());
+    for (std::size_t i = 0; i < groups.order.size(); ++i) {
+        groupOf[groups.order[i] - level] = groups.tree[i];
+        members[groups.tree[i]].push_back(groups.order[i] - level);
+    }
+    tight.bound.assign(members.size(), 0);
+    std::vector<CellSet> cells(unplaced);
+    for (int i = 0; i < unplaced; ++i) {
+        const int smallest = layout.smallestCount(level + i);
+        tight.bound[groupOf[i]] += smallest;
+        for (int c = 0; c < cellCount; ++c)
+            if (layout.isFree(c) && layout.counts[level + i][c] == smallest) cells[i].add(c);
+        for (const Link& link : problem_.earlier[level + i])
+            if (link.other >= level) tight.bound[groupOf[i]] += t.pairMinimum[link.mask];
+    }
+    budget.spent += unplaced;
+    std::vector<bool> missed(members.size(), false);
+    std::vector<int> queue(unplaced);
+    std::iota(queue.begin(), queue.end(), 0);
+    std::vector<bool> queued(unplaced, true);
+    auto changed = [&](int i) {
+        if (!queued[i]) {
+            queued[i] = true;
+            queue.push_back(i);
+        }
+    };
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const int i = queue[next];
+        queued[i] = false;
+        if (missed[groupOf[i]]) continue;
+        // Cells of i's partners that lost their partner cells on i.
+        for (const Arc& arc : arcsOf[i]) {
+            const int j = arc.other - level;
+            ++budget.spent;
+            // The relation set seen from j: the cells of i that suit each cell of j.
+            const std::vector<CellSet>& suits =
+                *std::find_if(arcsOf[j].begin(), arcsOf[j].end(), [&](const Arc& back) {
+                     return back.other == level + i;
+                 })->fewest;
+            CellSet kept;
+            cells[j].anyOf([&](int c) {
+                if (cells[i].intersects(suits[c])) kept.add(c);
+                return false;
+            });
+            if (kept == cells[j]) continue;
+            cells[j] = kept;
+            if (kept.empty()) missed[groupOf[i]] = true;
+            changed(j);
+        }
+        // An object left with one cell takes it from every other of its group.
+        if (cells[i].size() == 1 && !missed[groupOf[i]]) {
+            for (int j : members[groupOf[i]]) {
+                if (j == i || !cells[j].intersects(cells[i])) continue;
+                for (int w = 0; w < 3; ++w) cells[j].words[w] &= ~cells[i].words[w];
+                if (cells[j].empty()) missed[groupOf[i]] = true;
+                changed(j);
+            }
+        }
+    }
+    tight.levelCells = cells[0];
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        if (missed[g]) {
+            ++tight.bound[g];
+            continue;
+        }
+        // Objects with at least as many cells as the group has objects always
+        // find one free: only the others need matching.
+        std::vector<CellSet> wishes;
+        for (int i : members[g])
+            if (cells[i].size() < static_cast<int>(members[g].size())) wishes.push_back(cells[i]);
+        budget.spent += static_cast<std::int64_t>(wishes.size());
+        if (!wishes.empty() && Matching(wishes).size() < static_cast<int>(wishes.size())) {
+            ++tight.bound[g];
+            missed[g] = true;
+        }
+    }
+    // A group that cannot be met pays one more wherever the object stands.
+    if (missed[0])
+        for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
+    return tight;
+}
+
 const Forest& Bounds::forest(int level, int kind) {
     Forest& f = forests_[forestKinds * level + kind];
     if (!f.order.empty() || level == problem_.count) return f;
@@ -386,24 +522,39 @@ const Forest& Bounds::forest(int level, int kind) {
     return f;
 }
 
-// The unplaced objects pay their counts toward the placed objects on free
-// cells, and each tree relation is paid between two distinct cells; every
-// relation outside the forest pays its fewest violations on its own. Every
-// layout of the unplaced objects is such a placement, so none costs less.
-int Bounds::forestBound(const PartialLayout& layout, int level, int kind, CellValues& rootValues,
-                        std::vector<CellValues>& scratch, WorkBudget& budget) {
+// In a tree, the unplaced objects pay their counts toward the placed objects
+// on free cells, and each tree relation is paid between two distinct cells;
+// every relation of the group outside the tree pays its fewest violations
+// on its own. Every layout of the group is such a placement, so none costs
+// less; its tight bound holds as well, so the larger of the two does.
+int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const Tight& tight,
+                        CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget) {
     const Forest& f = forest(level, kind);
     const int size = static_cast<int>(f.order.size());
     fillValues(layout, f, 0, size, noCell, scratch);
     budget.spent += size;
-    int total = f.leftOut;
+    int total = 0;
+    int firstTree = 0;
     for (int i = size - 1; i >= 0; --i) {
         if (f.parent[i] >= 0) {
             mergeChild(f, i, scratch, near_);
             continue;
         }
-        total += *std::min_element(scratch[i].begin(), scratch[i].end());
-        if (i == 0) rootValues = scratch[0];
+        const int treeIndex = f.tree[i];
+        const int leftOut = f.treeLeftOut[treeIndex];
+        const int value = std::max(leftOut + *std::min_element(scratch[i].begin(), scratch[i].end()),
+                                   tight.bound[treeIndex]);
+        total += value;
+        if (i == 0) firstTree = value;
+    }
+    // The first tree holds `level`'s object: on cell p it pays its tree value
+    // at p, and one more than its tight sum where a tight completion cannot
+    // put the object.
+    const int otherTrees = total - firstTree;
+    for (int c = 0; c < cellCount; ++c) {
+        const int treeValue = std::min(unreachable, f.treeLeftOut[0] + scratch[0][c]);
+        const int tightValue = tight.bound[0] + (tight.levelCells.has(c) ? 0 : 1);
+        childFloors[c] = std::min(unreachable, otherTrees + std::max(treeValue, tightValue));
     }
     return total;
 }

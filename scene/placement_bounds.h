@@ -23,6 +23,8 @@ struct Forest {
     std::vector<int> parent;    // per entry of order: the index of its parent in order, or -1
     std::vector<int> mask;      // per entry: relations between it and its parent
     std::vector<bool> isLater;  // per entry: whether it is the later object of the two
+    std::vector<int> tree;      // per entry: the index of its tree, trees numbered from 0 in order
+    std::vector<int> treeLeftOut;  // per tree: the part of leftOut between its objects
     int leftOut = 0;
 };
 
@@ -35,6 +37,7 @@ public:
         int worst = 0;
         std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
         std::vector<CellSet> holding;  // per parent cell: the other child cells where none fail
+        std::vector<CellSet> fewest;   // per parent cell: the other child cells where the fewest fail
     };
     const Entry& get(int mask, bool childIsLater);
 
@@ -76,13 +79,27 @@ public:
     // and the placed ones.
     int crossBound(const PartialLayout& layout, int level, WorkBudget& budget);
 
-    // A lower bound on all violations still to come, from a spanning forest
-    // of the unplaced objects whose values are their counts on the free
-    // cells. rootValues gets the values of the tree through `level`'s object
-    // per cell: with the object on cell p, a layout pays at least the bound
-    // minus the smallest root value plus rootValues[p].
-    int forestBound(const PartialLayout& layout, int level, int kind, CellValues& rootValues,
-                    std::vector<CellValues>& scratch, WorkBudget& budget);
+    // Lower bounds per group of the unplaced objects (the objects that the
+    // relations between unplaced objects connect, numbered as the trees of
+    // the level's forests): the sum of each object's smallest count on the
+    // free cells and of the fewest violations of each relation set between
+    // two of them, one more where no completion meets every term of that sum
+    // exactly. `levelCells`: where `level`'s object may stand in a
+    // completion that meets every term of its group. Groups share no
+    // relation, so their bounds add up.
+    struct Tight {
+        std::vector<int> bound;  // per group
+        CellSet levelCells;
+        int total() const;
+    };
+    Tight tightBound(const PartialLayout& layout, int level, WorkBudget& budget);
+
+    // A lower bound on all violations still to come: per group, the larger
+    // of its tight bound and its tree in the forest of `kind`, whose values
+    // are the objects' counts on the free cells. childFloors gets, per cell
+    // p, what a layout with `level`'s object on p pays at least.
+    int forestBound(const PartialLayout& layout, int level, int kind, const Tight& tight,
+                    CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget);
 
     // The next level's first forest, prepared to bound a child of `level`
     // for each cell of `level`'s object (see lookaheadBound).
@@ -101,10 +118,20 @@ public:
     const Forest& forest(int level, int kind);
 
 private:
+    // A relation set between an unplaced object and another one, seen from
+    // the first: the cells of the other where the fewest of the set fail,
+    // per cell of the first.
+    struct Arc {
+        int other;
+        const std::vector<CellSet>* fewest;
+    };
+    const std::vector<std::vector<Arc>>& arcs(int level);
+
     const Problem& problem_;
     std::vector<int> suffixBound_;
     std::map<std::vector<int>, int> groupMinima_;
     std::vector<Forest> forests_;
+    std::vector<std::vector<std::vector<Arc>>> arcs_;  // per level, per object from the level on
     NearCells near_;
 };
 

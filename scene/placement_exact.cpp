@@ -51,6 +51,9 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
+        const Bounds::Tight tight = bounds_.tightBound(layout_, level, budget_);
+        floor = std::max(floor, tight.total());
+        if (cost + floor > allowance) return Outcome::failed;
         // With few candidates, the look ahead at each of them comes first: it
         // sees the relations of this level's object to its partners exactly,
         // where a forest through the object leaves some out, and it often
@@ -78,11 +81,9 @@ private:
         CellValues& childFloors = childFloors_[level];
         childFloors.fill(0);
         for (int kind = 0; kind < forestKinds; ++kind) {
-            floor = bounds_.forestBound(layout_, level, kind, rootValues_, scratch_, budget_);
+            floor = bounds_.forestBound(layout_, level, kind, tight, kindFloors_, scratch_, budget_);
             if (cost + floor > allowance) return Outcome::failed;
-            const int otherTrees = floor - *std::min_element(rootValues_.begin(), rootValues_.end());
-            for (int c = 0; c < cellCount; ++c)
-                childFloors[c] = std::max(childFloors[c], std::min(unreachable, otherTrees + rootValues_[c]));
+            for (int c = 0; c < cellCount; ++c) childFloors[c] = std::max(childFloors[c], kindFloors_[c]);
         }
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
@@ -118,7 +119,7 @@ private:
     PartialLayout layout_;
     int foundCost_ = 0;
     std::vector<CellValues> scratch_;        // the values of the tree calculations
-    CellValues rootValues_;                   // the last forest's values of its first object
+    CellValues kindFloors_;                   // one forest's bounds per cell of the level's object
     std::vector<CellValues> childFloors_;     // per level: what a path pays below each cell
     std::vector<CellValues> lookaheadFloors_;  // per level: the same from the look ahead
 };

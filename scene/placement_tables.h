@@ -51,6 +51,9 @@ struct CellSet {
     std::array<std::uint64_t, 3> words{};
 
     void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
+    void remove(int cell) { words[cell >> 6] &= ~(std::uint64_t{1} << (cell & 63)); }
+    bool empty() const { return (words[0] | words[1] | words[2]) == 0; }
+    bool operator==(const CellSet&) const = default;
     bool has(int cell) const { return words[cell >> 6] >> (cell & 63) & 1; }
     bool intersects(const CellSet& other) const {
         return ((words[0] & other.words[0]) | (words[1] & other.words[1]) |
