@@ -309,7 +309,7 @@ void fillValues(const PartialLayout& layout, const Forest& forest, int first, in
     for (int i = first; i < end; ++i) {
         const CellValues& counts = layout.counts[forest.order[i]];
         for (int c = 0; c < cellCount; ++c)
-            values[i][c] = !layout.isFree(c) || c == taken ? unreachable : counts[c];
+            values[i][c] = !layout.isOpen(c) || c == taken ? unreachable : counts[c];
     }
 }
 
@@ -379,10 +379,10 @@ int Bounds::crossBound(const PartialLayout& layout, int level, WorkBudget& budge
     for (int j = level; j < problem_.count; ++j) {
         if (problem_.firstEarlier[j] >= level) continue;  // no placed partner: 0 on every cell
         ++budget.spent;
-        const int best = layout.smallestCount(j);
+        const int best = layout.smallestOpenCount(j);
         CellSet cheapest;
         for (int c = 0; c < cellCount; ++c)
-            if (layout.isFree(c) && layout.counts[j][c] == best) cheapest.add(c);
+            if (layout.isOpen(c) && layout.counts[j][c] == best) cheapest.add(c);
         total += best;
         // An object with at least as many cheap cells as there are unplaced
         // objects always finds one free: leave it out.
@@ -439,10 +439,10 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, WorkBud
     tight.bound.assign(members.size(), 0);
     std::vector<CellSet> cells(unplaced);
     for (int i = 0; i < unplaced; ++i) {
-        const int smallest = layout.smallestCount(level + i);
+        const int smallest = layout.smallestOpenCount(level + i);
         tight.bound[groupOf[i]] += smallest;
         for (int c = 0; c < cellCount; ++c)
-            if (layout.isFree(c) && layout.counts[level + i][c] == smallest) cells[i].add(c);
+            if (layout.isOpen(c) && layout.counts[level + i][c] == smallest) cells[i].add(c);
         for (const Link& link : problem_.earlier[level + i])
             if (link.other >= level) tight.bound[groupOf[i]] += t.pairMinimum[link.mask];
     }

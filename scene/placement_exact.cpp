@@ -59,11 +59,12 @@ private:
         // where a forest through the object leaves some out, and it often
         // cuts every candidate before the forests are needed.
         const int best = layout_.smallestCount(level);
-        const Bounds::Lookahead ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
-        CellValues& lookaheadFloors = lookaheadFloors_[level];
         int candidates = 0;
         for (int cell = 0; cell < cellCount; ++cell)
             candidates += layout_.isFree(cell) && layout_.counts[level][cell] == best;
+        const std::vector<int> extra = noteCandidates(level, best, candidates);
+        const Bounds::Lookahead ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
+        CellValues& lookaheadFloors = lookaheadFloors_[level];
         const bool lookedAhead = ahead.next != nullptr && candidates <= fewCandidates;
         if (lookedAhead) {
             floor = unreachable;
@@ -72,7 +73,14 @@ private:
                 lookaheadFloors[cell] = best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
                 floor = std::min(floor, lookaheadFloors[cell]);
             }
-            if (cost + floor > allowance) return Outcome::failed;
+            if (cost + floor > allowance) {
+                // A watched cell, once free, would be one more candidate here.
+                for (int w : extra)
+                    if (cost + best + bounds_.lookaheadBound(layout_, ahead, watches_[w].cell, scratch_, budget_) <=
+                        allowance)
+                        watches_[w].touched = true;
+                return Outcome::failed;
+            }
         }
         // Every forest hangs from this level's object, so its tree through
         // the object, valued at each cell, bounds every child at once: a
@@ -85,9 +93,20 @@ private:
             if (cost + floor > allowance) return Outcome::failed;
             for (int c = 0; c < cellCount; ++c) childFloors[c] = std::max(childFloors[c], kindFloors_[c]);
         }
+        for (int w : extra) {
+            const int cell = watches_[w].cell;
+            if (cost + childFloors[cell] <= allowance &&
+                cost + best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_) <= allowance)
+                watches_[w].touched = true;
+        }
         floor = unreachable;
+        // An object with no partner among the later objects changes what
+        // comes after it only through the cell it takes.
+        const bool loose = problem_.later[level].empty() && candidates > 1;
+        CellSet alike;  // candidates whose subtree is known to fail like one already searched
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
+            if (alike.has(cell)) continue;
             if (cost + childFloors[cell] > allowance) {
                 floor = std::min(floor, childFloors[cell]);
                 continue;
@@ -100,13 +119,72 @@ private:
                 continue;
             }
             layout_.place(problem_, level, cell);
+            if (loose) watch(cell);
             int below = 0;
             const Outcome outcome = descend(level + 1, cost + best, allowance, below);
             if (outcome != Outcome::failed) return outcome;
+            if (loose) alike = unwatch(cell, alike);
             layout_.remove(problem_, level);
             floor = std::min(floor, best + below);
         }
         return Outcome::failed;
+    }
+
+    // Siblings alike. A loose object (no later partner) on cell c and on
+    // another candidate cell d lead to the same counts and the same cost
+    // below; the subtrees differ only in c being taken instead of d. The
+    // subtree on c is searched with c open to every bound (layout_.loose),
+    // so each of its cuts holds with d taken and c free as well. Freeing c
+    // changes no choice below if no node there would have c among its
+    // smallest counts; taking d changes none if d is not among the cells of
+    // a node whose choice the taken cells could empty. Then the subtree on d
+    // fails as the subtree on c did, with the same floor, and is skipped.
+    // With k loose objects watched at once, a node's choice can lose up to k
+    // cells, so every cell of a choice of at most k cells is kept in
+    // tightCells_, and skipped siblings must avoid them all.
+    struct Watch {
+        int cell;
+        bool touched = false;  // a node below had the cell among its smallest counts
+        std::size_t tightFrom;  // where this watch's part of tightCells_ starts
+    };
+
+    void watch(int cell) {
+        watches_.push_back({cell, false, tightCells_.size()});
+        layout_.loose.add(cell);
+    }
+
+    // Ends the watch of the last subtree, which failed on `cell`, and returns
+    // `alike` with the candidates that now fail alike added.
+    CellSet unwatch(int cell, CellSet alike) {
+        const Watch watch = watches_.back();
+        watches_.pop_back();
+        layout_.loose.remove(cell);
+        if (!watch.touched) {
+            CellSet kept;
+            for (std::size_t i = watch.tightFrom; i < tightCells_.size(); ++i) kept.add(tightCells_[i]);
+            for (int c = 0; c < cellCount; ++c)
+                if (!kept.has(c)) alike.add(c);
+        }
+        if (watches_.empty()) tightCells_.clear();
+        return alike;
+    }
+
+    // What a node choosing among `candidates` cells of count `best` tells the
+    // watches. Returns the watches whose cell, once free, would be one more
+    // candidate here: whether that candidate would be cut is for the node's
+    // bounds to tell.
+    std::vector<int> noteCandidates(int level, int best, int candidates) {
+        std::vector<int> extra;
+        if (watches_.empty()) return extra;
+        for (int w = 0; w < static_cast<int>(watches_.size()); ++w) {
+            const int count = layout_.counts[level][watches_[w].cell];
+            if (count < best) watches_[w].touched = true;  // the smallest count itself would change
+            if (count == best && !watches_[w].touched) extra.push_back(w);
+        }
+        if (candidates > static_cast<int>(watches_.size())) return extra;
+        for (int c = 0; c < cellCount; ++c)
+            if (layout_.isFree(c) && layout_.counts[level][c] == best) tightCells_.push_back(c);
+        return extra;
     }
 
     const Problem& problem_;
@@ -122,6 +200,8 @@ private:
     CellValues kindFloors_;                   // one forest's bounds per cell of the level's object
     std::vector<CellValues> childFloors_;     // per level: what a path pays below each cell
     std::vector<CellValues> lookaheadFloors_;  // per level: the same from the look ahead
+    std::vector<Watch> watches_;               // the loose objects placed, outermost first
+    std::vector<int> tightCells_;              // cells of small choices below the watches
 };
 
 }  // namespace

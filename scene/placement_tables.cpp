@@ -103,6 +103,13 @@ int PartialLayout::smallestCount(int object) const {
     return best;
 }
 
+int PartialLayout::smallestOpenCount(int object) const {
+    int best = unreachable;
+    for (int c = 0; c < cellCount; ++c)
+        if (isOpen(c)) best = std::min(best, counts[object][c]);
+    return best;
+}
+
 Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cells, int cost) {
     Complex layout;
     for (std::size_t i = 0; i < scene.size(); ++i) {

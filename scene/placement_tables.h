@@ -112,9 +112,17 @@ struct PartialLayout {
     // The smallest count of `object` over the free cells.
     int smallestCount(int object) const;
 
+    // Bounds count a cell as open when it is free or held by an object of
+    // `loose`: treating taken cells as free can only lower a bound, so it
+    // stays true, and it stays true whichever of those cells the objects
+    // hold.
+    bool isOpen(int cell) const { return owner[cell] == noObject || loose.has(cell); }
+    int smallestOpenCount(int object) const;
+
     std::vector<CellValues> counts;  // per object and cell: violations toward placed objects
     std::array<int, cellCount> owner;
     std::vector<int> cell;  // per object: its cell, or noCell
+    CellSet loose;
 };
 
 // The layout with object i of `scene` on cells[i].
