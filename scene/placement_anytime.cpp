@@ -48,7 +48,7 @@ private:
         // entering: cut when cost + bound reaches the best cost.
         const int floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor >= bestCost) return true;
-        const Bounds::Tight tight = bounds_.tightBound(layout_, level, budget_);
+        const Bounds::Tight tight = bounds_.tightBound(layout_, level, bestCost - cost, budget_);
         if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
         // Each candidate's bound, from every forest's tree through this

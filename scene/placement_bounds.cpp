@@ -413,44 +413,18 @@ int Bounds::Tight::total() const {
     return sum;
 }
 
-// A completion that pays a group no more than the sum puts every object of
-// the group on a free cell of its smallest count, each relation set between
-// two of them on a pair of distinct cells where the fewest fail, and no two
-// of them on one cell. Cells that cannot meet this are dropped until nothing
-// changes: a cell without a partner cell for some relation set, and the cell
-// of an object left with only that one, from every other object of the
-// group. Every such completion keeps each object on a cell that survives, so
-// an object left without a cell, or objects of a group that cannot all get
-// distinct cells, prove that the group pays more. The groups are narrowed
-// apart, so what one group proves does not rest on another being met.
-Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, WorkBudget& budget) {
-    const int unplaced = problem_.count - level;
-    Tight tight;
-    if (unplaced == 0) return tight;
-    const Tables& t = tables();
-    const Forest& groups = forest(level, 0);
-    const auto& arcsOf = arcs(level);
-    std::vector<int> groupOf(unplaced);
-    std::vector<std::vector<int>> members(groups.treeLeftOut.size());
-    for (std::size_t i = 0; i < groups.order.size(); ++i) {
-        groupOf[groups.order[i] - level] = groups.tree[i];
-        members[groups.tree[i]].push_back(groups.order[i] - level);
-    }
-    tight.bound.assign(members.size(), 0);
-    std::vector<CellSet> cells(unplaced);
-    for (int i = 0; i < unplaced; ++i) {
-        const int smallest = layout.smallestOpenCount(level + i);
-        tight.bound[groupOf[i]] += smallest;
-        for (int c = 0; c < cellCount; ++c)
-            if (layout.isOpen(c) && layout.counts[level + i][c] == smallest) cells[i].add(c);
-        for (const Link& link : problem_.earlier[level + i])
-            if (link.other >= level) tight.bound[groupOf[i]] += t.pairMinimum[link.mask];
-    }
-    budget.spent += unplaced;
-    std::vector<bool> missed(members.size(), false);
-    std::vector<int> queue(unplaced);
-    std::iota(queue.begin(), queue.end(), 0);
-    std::vector<bool> queued(unplaced, true);
+namespace {
+
+// Narrows the cells of the objects `members` (indices from the level on)
+// against each other: a cell goes when some relation set toward another
+// member has no cell of that member to suit it, or when another member is
+// left with only that cell. Returns a member left without a cell, or -1.
+template <typename Arcs>
+int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, const Arcs& arcsOf,
+           int level, std::vector<CellSet>& cells, WorkBudget& budget) {
+    std::vector<int> queue = members;
+    std::vector<bool> queued(isMember.size(), false);
+    for (int i : members) queued[i] = true;
     auto changed = [&](int i) {
         if (!queued[i]) {
             queued[i] = true;
@@ -460,14 +434,14 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, WorkBud
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const int i = queue[next];
         queued[i] = false;
-        if (missed[groupOf[i]]) continue;
         // Cells of i's partners that lost their partner cells on i.
-        for (const Arc& arc : arcsOf[i]) {
+        for (const auto& arc : arcsOf[i]) {
             const int j = arc.other - level;
+            if (!isMember[j]) continue;
             ++budget.spent;
             // The relation set seen from j: the cells of i that suit each cell of j.
             const std::vector<CellSet>& suits =
-                *std::find_if(arcsOf[j].begin(), arcsOf[j].end(), [&](const Arc& back) {
+                *std::find_if(arcsOf[j].begin(), arcsOf[j].end(), [&](const auto& back) {
                      return back.other == level + i;
                  })->fewest;
             CellSet kept;
@@ -477,39 +451,116 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, WorkBud
             });
             if (kept == cells[j]) continue;
             cells[j] = kept;
-            if (kept.empty()) missed[groupOf[i]] = true;
+            if (kept.empty()) return j;
             changed(j);
         }
-        // An object left with one cell takes it from every other of its group.
-        if (cells[i].size() == 1 && !missed[groupOf[i]]) {
-            for (int j : members[groupOf[i]]) {
+        // A member left with one cell takes it from every other.
+        if (cells[i].size() == 1) {
+            for (int j : members) {
                 if (j == i || !cells[j].intersects(cells[i])) continue;
                 for (int w = 0; w < 3; ++w) cells[j].words[w] &= ~cells[i].words[w];
-                if (cells[j].empty()) missed[groupOf[i]] = true;
+                if (cells[j].empty()) return j;
                 changed(j);
             }
         }
     }
-    tight.levelCells = cells[0];
-    for (std::size_t g = 0; g < members.size(); ++g) {
-        if (missed[g]) {
-            ++tight.bound[g];
-            continue;
+    return -1;
+}
+
+// Whether the members can all get distinct cells of their own.
+bool distinctCells(const std::vector<int>& members, const std::vector<CellSet>& cells, WorkBudget& budget) {
+    // Members with at least as many cells as there are members always find
+    // one free: only the others need matching.
+    std::vector<CellSet> wishes;
+    for (int i : members)
+        if (cells[i].size() < static_cast<int>(members.size())) wishes.push_back(cells[i]);
+    budget.spent += static_cast<std::int64_t>(wishes.size());
+    return wishes.empty() || Matching(wishes).size() == static_cast<int>(wishes.size());
+}
+
+}  // namespace
+
+// A completion that pays a set of objects no more than its share of the sum
+// puts each of them on a free cell of its smallest count, each relation set
+// between two of them on a pair of distinct cells where the fewest fail, and
+// no two of them on one cell. Narrowing keeps every cell that such a
+// completion can use, so a member left without a cell, or members that
+// cannot all get distinct cells, prove that the set pays one more. Sets
+// that share no object share no term of the sum, so each such set found
+// adds one: after a failure, the smallest ball of relations around the
+// member left without a cell that fails on its own is set aside, and the
+// rest of the group is narrowed again without it.
+Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget) {
+    const int unplaced = problem_.count - level;
+    Tight tight;
+    if (unplaced == 0) return tight;
+    const Tables& t = tables();
+    const Forest& groups = forest(level, 0);
+    const auto& arcsOf = arcs(level);
+    std::vector<std::vector<int>> members(groups.treeLeftOut.size());
+    for (std::size_t i = 0; i < groups.order.size(); ++i)
+        members[groups.tree[i]].push_back(groups.order[i] - level);
+    tight.bound.assign(members.size(), 0);
+    std::vector<CellSet> start(unplaced);
+    for (std::size_t g = 0; g < members.size(); ++g)
+        for (int i : members[g]) {
+            const int smallest = layout.smallestOpenCount(level + i);
+            tight.bound[g] += smallest;
+            for (int c = 0; c < cellCount; ++c)
+                if (layout.isOpen(c) && layout.counts[level + i][c] == smallest) start[i].add(c);
+            for (const Link& link : problem_.earlier[level + i])
+                if (link.other >= level) tight.bound[g] += t.pairMinimum[link.mask];
         }
-        // Objects with at least as many cells as the group has objects always
-        // find one free: only the others need matching.
-        std::vector<CellSet> wishes;
-        for (int i : members[g])
-            if (cells[i].size() < static_cast<int>(members[g].size())) wishes.push_back(cells[i]);
-        budget.spent += static_cast<std::int64_t>(wishes.size());
-        if (!wishes.empty() && Matching(wishes).size() < static_cast<int>(wishes.size())) {
+    budget.spent += unplaced;
+    for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
+    std::vector<bool> isMember(unplaced, false);
+    std::vector<CellSet> cells(unplaced);
+    int total = tight.total();
+    for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
+        std::vector<int> rest = members[g];
+        while (!rest.empty() && total < enough) {
+            for (int i : rest) {
+                isMember[i] = true;
+                cells[i] = start[i];
+            }
+            const int left = narrow(rest, isMember, arcsOf, level, cells, budget);
+            const bool met = left < 0 && distinctCells(rest, cells, budget);
+            for (int i : rest) isMember[i] = false;
+            if (met) {
+                if (g == 0 && rest.size() == members[0].size()) tight.levelCells = cells[0];
+                break;
+            }
             ++tight.bound[g];
-            missed[g] = true;
+            ++total;
+            if (left < 0) break;  // the whole rest is the set that pays one more
+            // The smallest ball around `left` that fails on its own.
+            std::vector<bool> inRest(unplaced, false);
+            for (int i : rest) inRest[i] = true;
+            std::vector<int> ball{left};
+            isMember[left] = true;
+            bool fails = false;
+            while (true) {
+                for (int i : ball) cells[i] = start[i];
+                if (narrow(ball, isMember, arcsOf, level, cells, budget) >= 0) {
+                    fails = true;
+                    break;
+                }
+                const std::size_t before = ball.size();
+                for (std::size_t k = 0; k < before; ++k)
+                    for (const Arc& arc : arcsOf[ball[k]])
+                        if (const int j = arc.other - level; inRest[j] && !isMember[j]) {
+                            isMember[j] = true;
+                            ball.push_back(j);
+                        }
+                if (ball.size() == before) break;
+            }
+            for (int i : ball) isMember[i] = false;
+            // A failure that needed cells taken by objects outside the ball
+            // is the whole rest's.
+            if (!fails) break;
+            std::erase_if(rest, [&](int i) { return std::find(ball.begin(), ball.end(), i) != ball.end(); });
         }
     }
-    // A group that cannot be met pays one more wherever the object stands.
-    if (missed[0])
-        for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
     return tight;
 }
 

@@ -92,7 +92,8 @@ public:
         CellSet levelCells;
         int total() const;
     };
-    Tight tightBound(const PartialLayout& layout, int level, WorkBudget& budget);
+    // The search stops adding to the bounds once their total reaches `enough`.
+    Tight tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget);
 
     // A lower bound on all violations still to come: per group, the larger
     // of its tight bound and its tree in the forest of `kind`, whose values

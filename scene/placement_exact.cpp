@@ -51,7 +51,7 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
-        const Bounds::Tight tight = bounds_.tightBound(layout_, level, budget_);
+        const Bounds::Tight tight = bounds_.tightBound(layout_, level, allowance - cost + 1, budget_);
         floor = std::max(floor, tight.total());
         if (cost + floor > allowance) return Outcome::failed;
         // With few candidates, the look ahead at each of them comes first: it
