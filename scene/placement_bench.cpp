@@ -29,14 +29,18 @@
 
 namespace {
 
-std::string numbered(const char* name, int i) { return std::string(name) + "#" + std::to_string(i); }
+std::string numbered(const char* name, int i) {
+    return std::string(name) + "#" + std::to_string(i);
+}
 
 void independentPairs(GeneratedScene& scene, int pairs) {
     for (int i = 1; i <= pairs; ++i) say(scene, numbered("auto", i), xber, numbered("turm", i));
 }
 
 // Seeds of the user-like families differ by size, so each size gets its own pictures.
-unsigned userLikeSeed(int size, int seed) { return static_cast<unsigned>(seed * 1000 + size); }
+unsigned userLikeSeed(int size, int seed) {
+    return static_cast<unsigned>(seed * 1000 + size);
+}
 
 const std::vector<int> userLikeSizes = {10, 20, 40, 60, 80, 100, 120, 150};
 
@@ -49,7 +53,9 @@ struct Family {
 };
 
 const std::vector<Family> families = {
-    {"pairs+contradiction", {0, 1, 2, 5, 10, 20, 40}, 1,
+    {"pairs+contradiction",
+     {0, 1, 2, 5, 10, 20, 40},
+     1,
      [](int size, int) {
          GeneratedScene s;
          independentPairs(s, size);
@@ -58,7 +64,9 @@ const std::vector<Family> families = {
          return s;
      },
      1},
-    {"pairs+cycle", {0, 1, 2, 5, 10, 20, 40}, 1,
+    {"pairs+cycle",
+     {0, 1, 2, 5, 10, 20, 40},
+     1,
      [](int size, int) {
          GeneratedScene s;
          independentPairs(s, size);
@@ -68,14 +76,19 @@ const std::vector<Family> families = {
          return s;
      },
      1},
-    {"chain links von", {6, 10, 12, 13, 16, 20, 30}, 13,
+    {"chain links von",
+     {6, 10, 12, 13, 16, 20, 30},
+     13,
      [](int size, int) {
          GeneratedScene s;
-         for (int i = 1; i < size; ++i) say(s, numbered("glied", i), links, numbered("glied", i + 1));
+         for (int i = 1; i < size; ++i)
+             say(s, numbered("glied", i), links, numbered("glied", i + 1));
          return s;
      },
      1},
-    {"unrelated", {150}, 150,
+    {"unrelated",
+     {150},
+     150,
      [](int size, int) {
          // Each sentence relates an instance only to itself.
          GeneratedScene s;
@@ -83,14 +96,18 @@ const std::vector<Family> families = {
          return s;
      },
      1},
-    {"neben one centre", {4, 8, 9, 12, 20, 30}, 9,
+    {"neben one centre",
+     {4, 8, 9, 12, 20, 30},
+     9,
      [](int size, int) {
          GeneratedScene s;
          for (int i = 1; i <= size; ++i) say(s, numbered("kind", i), neben, "mitte#1");
          return s;
      },
      1},
-    {"random, 1-2 relations each", {10, 20, 40}, 0,
+    {"random, 1-2 relations each",
+     {10, 20, 40},
+     0,
      [](int size, int seed) {
          GeneratedScene s;
          std::mt19937 random(static_cast<unsigned>(seed));
@@ -99,33 +116,45 @@ const std::vector<Family> families = {
              for (int k = 0; k < sentences; ++k) {
                  int other = 1 + static_cast<int>(random() % static_cast<unsigned>(size - 1));
                  if (other >= i) ++other;
-                 say(s, numbered("o", i), static_cast<int>(random() % relationCount), numbered("o", other));
+                 say(s, numbered("o", i), static_cast<int>(random() % relationCount),
+                     numbered("o", other));
              }
          }
          return s;
      },
      10},
     // About 1.5 sentences an object.
-    {"random 15", {15}, 0, [](int size, int seed) { return randomScene(size, size * 3 / 2, static_cast<unsigned>(seed)); },
+    {"random 15",
+     {15},
+     0,
+     [](int size, int seed) {
+         return randomScene(size, size * 3 / 2, static_cast<unsigned>(seed));
+     },
      10},
     // Seeds 1, 2, 3, 4, 5, ... make 0, 1, 2, 3, 0, ... mistakes.
     {"user-like sparse", userLikeSizes, 0,
-     [](int size, int seed) { return userLikeScene(size, Density::sparse, (seed - 1) % 4, userLikeSeed(size, seed)); },
+     [](int size, int seed) {
+         return userLikeScene(size, Density::sparse, (seed - 1) % 4, userLikeSeed(size, seed));
+     },
      8},
     {"user-like dense", userLikeSizes, 0,
-     [](int size, int seed) { return userLikeScene(size, Density::dense, (seed - 1) % 4, userLikeSeed(size, seed)); },
+     [](int size, int seed) {
+         return userLikeScene(size, Density::dense, (seed - 1) % 4, userLikeSeed(size, seed));
+     },
      8},
     // Two to four unrelated parts; seeds alternate sparse and dense, and
     // make 0, 0, 1, 1, 2, 2, 3, 3 mistakes.
     {"user-like groups", userLikeSizes, 0,
      [](int size, int seed) {
-         return userLikeScene(size, seed % 2 == 1 ? Density::sparse : Density::dense, (seed - 1) / 2 % 4,
-                              userLikeSeed(size, seed), 2 + seed % 3);
+         return userLikeScene(size, seed % 2 == 1 ? Density::sparse : Density::dense,
+                              (seed - 1) / 2 % 4, userLikeSeed(size, seed), 2 + seed % 3);
      },
      8},
     // Links between 93 and 95 houses.
     {"kette", {92, 94}, 0, [](int size, int) { return chainScene(size, 5); }, 1},
-    {"zwoelf", {12}, 0,
+    {"zwoelf",
+     {12},
+     0,
      [](int, int) {
          std::ifstream file(SCENE_TESTDATA_DIR "/zwoelf.txt");
          if (!file) throw std::runtime_error("cannot read " SCENE_TESTDATA_DIR "/zwoelf.txt");
@@ -134,7 +163,9 @@ const std::vector<Family> families = {
      1},
 };
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // The cost of the path that takes the first candidate at every level: the
 // layout the search drew when the budget ran out before it learned better.
@@ -165,7 +196,7 @@ int frontPathCost(const std::vector<Object*>& scene) {
 
 // What one family and size gave.
 class Summary {
-public:
+  public:
     void add(const PlacementResult& result, int frontCost, double time) {
         times_.push_back(time);
         if (!result.budgetExhausted) return;
@@ -173,12 +204,14 @@ public:
     }
 
     static void printHeader() {
-        std::printf("%-28s %5s %6s %5s %16s %16s %16s %9s %9s\n", "family", "size", "scenes", "exact",
-                    "drawn mean/max", "front mean/max", "bound mean/max", "median[s]", "max[s]");
+        std::printf("%-28s %5s %6s %5s %16s %16s %16s %9s %9s\n", "family", "size", "scenes",
+                    "exact", "drawn mean/max", "front mean/max", "bound mean/max", "median[s]",
+                    "max[s]");
     }
 
     void print(const std::string& family, int size) {
-        std::printf("%-28s %5d %6zu %5zu", family.c_str(), size, times_.size(), times_.size() - exhausted_.size());
+        std::printf("%-28s %5d %6zu %5zu", family.c_str(), size, times_.size(),
+                    times_.size() - exhausted_.size());
         for (int Drawn::*field : {&Drawn::cost, &Drawn::front, &Drawn::bound}) {
             if (exhausted_.empty()) {
                 std::printf(" %16s", "-");
@@ -199,7 +232,7 @@ public:
         std::fflush(stdout);
     }
 
-private:
+  private:
     struct Drawn {
         int cost;
         int front;
@@ -235,21 +268,24 @@ bool parse(int argc, char** argv, Options& options) {
             options.fastOnly = true;
         } else if (option == "--summary") {
             options.summary = true;
-        } else if ((option == "--budget" || option == "--seeds") && arg + 1 < argc && positive(argv[arg + 1]) > 0) {
+        } else if ((option == "--budget" || option == "--seeds") && arg + 1 < argc &&
+                   positive(argv[arg + 1]) > 0) {
             const long long value = positive(argv[++arg]);
             if (option == "--budget")
                 options.budget = value;
             else
                 options.seeds = static_cast<int>(std::min(value, 1000000LL));
         } else {
-            std::fprintf(stderr, "placement_bench: %s: unknown option, or it lacks a positive number\n",
+            std::fprintf(stderr,
+                         "placement_bench: %s: unknown option, or it lacks a positive number\n",
                          option.c_str());
             return false;
         }
     }
     if (words.size() > 2) {
-        std::fprintf(stderr,
-                     "usage: placement_bench [--fast] [--summary] [--budget N] [--seeds N] [WORD [SIZE]]\n");
+        std::fprintf(
+            stderr,
+            "usage: placement_bench [--fast] [--summary] [--budget N] [--seeds N] [WORD [SIZE]]\n");
         return false;
     }
     if (!words.empty()) options.only = words[0];
@@ -261,8 +297,8 @@ void run(const Options& options) {
     if (options.summary)
         Summary::printHeader();
     else
-        std::printf("%-28s %5s %5s %6s %6s %11s %10s %11s %8s\n", "family", "size", "seed", "cost", "passes", "steps",
-                    "fast [s]", "plain [s]", "ratio");
+        std::printf("%-28s %5s %5s %6s %6s %11s %10s %11s %8s\n", "family", "size", "seed", "cost",
+                    "passes", "steps", "fast [s]", "plain [s]", "ratio");
     for (const Family& family : families)
         for (int size : family.sizes) {
             if (family.name.find(options.only) == std::string::npos ||
@@ -276,11 +312,13 @@ void run(const Options& options) {
                 const auto start = std::chrono::steady_clock::now();
                 const PlacementResult fast = placeScene(scene, options.budget, console);
                 const double fastTime = seconds(std::chrono::steady_clock::now() - start);
-                const int frontCost = fast.budgetExhausted ? frontPathCost(scene) : fast.layout.cost;
+                const int frontCost =
+                    fast.budgetExhausted ? frontPathCost(scene) : fast.layout.cost;
                 summary.add(fast, frontCost, fastTime);
                 if (options.summary) continue;
-                std::printf("%-28s %5d %5d %6d %6d %11lld %10.4f", family.name.c_str(), size, seed, fast.layout.cost,
-                            fast.passes, static_cast<long long>(fast.steps), fastTime);
+                std::printf("%-28s %5d %5d %6d %6d %11lld %10.4f", family.name.c_str(), size, seed,
+                            fast.layout.cost, fast.passes, static_cast<long long>(fast.steps),
+                            fastTime);
                 if (!options.fastOnly && size <= family.literalUpTo) {
                     std::vector<Object*> objects = scene;
                     std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
@@ -289,12 +327,14 @@ void run(const Options& options) {
                     const Complex plain = runPasses(objects, passes);
                     const double plainTime = seconds(std::chrono::steady_clock::now() - plainStart);
                     std::cout.rdbuf(saved);
-                    const bool same = plain.grid == fast.layout.grid && plain.cost == fast.layout.cost &&
-                                      passes == fast.passes;
-                    std::printf(" %11.4f %8.0f%s", plainTime, plainTime / fastTime, same ? "" : "  DIFFERENT");
+                    const bool same = plain.grid == fast.layout.grid &&
+                                      plain.cost == fast.layout.cost && passes == fast.passes;
+                    std::printf(" %11.4f %8.0f%s", plainTime, plainTime / fastTime,
+                                same ? "" : "  DIFFERENT");
                 }
                 if (fast.budgetExhausted)
-                    std::printf("  budget exhausted, cost >= %d proven, front path %d", fast.provenCost, frontCost);
+                    std::printf("  budget exhausted, cost >= %d proven, front path %d",
+                                fast.provenCost, frontCost);
                 std::printf("\n");
                 std::fflush(stdout);
             }

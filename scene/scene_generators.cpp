@@ -14,24 +14,27 @@ namespace {
 // Random numbers by plain modulo arithmetic: the standard distributions
 // differ between standard libraries, the engine does not.
 class Dice {
-public:
+  public:
     explicit Dice(unsigned seed) : engine_(seed) {}
     int below(int n) { return static_cast<int>(engine_() % static_cast<unsigned>(n)); }
     template <class T>
     void shuffle(std::vector<T>& items) {
-        for (int i = static_cast<int>(items.size()) - 1; i > 0; --i) std::swap(items[i], items[below(i + 1)]);
+        for (int i = static_cast<int>(items.size()) - 1; i > 0; --i)
+            std::swap(items[i], items[below(i + 1)]);
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
 // Instance names that the shipped picture library knows, so a written scene
 // runs through vuro as it is.
 std::string instanceName(int index) {
-    static const std::array<const char*, 12> pictures = {"auto",  "baum", "blume", "frau",  "haus",  "hund",
-                                                         "katze", "mann", "sonne", "turm", "vogel", "wolke"};
-    return std::string(pictures[index % pictures.size()]) + "#" + std::to_string(index / pictures.size() + 1);
+    static const std::array<const char*, 12> pictures = {"auto",  "baum", "blume", "frau",
+                                                         "haus",  "hund", "katze", "mann",
+                                                         "sonne", "turm", "vogel", "wolke"};
+    return std::string(pictures[index % pictures.size()]) + "#" +
+           std::to_string(index / pictures.size() + 1);
 }
 
 // Turns sentences over arbitrary instance numbers into a scene whose
@@ -57,10 +60,13 @@ GeneratedScene numberedByFirstMention(const std::vector<SceneSentence>& sentence
 }
 
 bool onGrid(Pos p) {
-    return p.x >= 0 && p.x < gridWidth && p.y >= 0 && p.y < gridHeight && p.z >= 0 && p.z < gridDepth;
+    return p.x >= 0 && p.x < gridWidth && p.y >= 0 && p.y < gridHeight && p.z >= 0 &&
+           p.z < gridDepth;
 }
 
-int cellIndex(Pos p) { return (p.x * gridHeight + p.y) * gridDepth + p.z; }
+int cellIndex(Pos p) {
+    return (p.x * gridHeight + p.y) * gridDepth + p.z;
+}
 
 Pos cellAt(int index) {
     return {index / (gridHeight * gridDepth), index / gridDepth % gridHeight, index % gridDepth};
@@ -98,7 +104,7 @@ const std::vector<Pos>& besideSteps() {
 
 // The hidden picture of a user-like scene, built one object after another.
 class Picture {
-public:
+  public:
     Picture(int objects, int groups, Dice& dice)
         : dice_(dice), cells_(objects), anchor_(objects, -1), groupStart_(objects) {
         for (int object = 0; object < objects; ++object) {
@@ -113,11 +119,12 @@ public:
     int anchor(int object) const { return anchor_[object]; }
     bool sameGroup(int a, int b) const { return groupStart_[a] == groupStart_[b]; }
 
-private:
+  private:
     void place(int object) {
         const int start = groupStart_[object];
-        if (object > start && (besideOneDescribed(object, start) || onAnyFreeCellRelatedTo(object, start, true) ||
-                               onAnyFreeCellRelatedTo(object, start, false)))
+        if (object > start &&
+            (besideOneDescribed(object, start) || onAnyFreeCellRelatedTo(object, start, true) ||
+             onAnyFreeCellRelatedTo(object, start, false)))
             return;
         // First of its group, or no free cell relates to the group: anywhere.
         std::vector<int> free;
@@ -129,10 +136,12 @@ private:
     // Usually beside one of the last few objects, sometimes beside any of the group.
     bool besideOneDescribed(int object, int start) {
         for (int attempt = 0; attempt < 40; ++attempt) {
-            const int described = dice_.below(2) == 0 ? object - 1 - dice_.below(std::min(3, object - start))
-                                                      : start + dice_.below(object - start);
+            const int described = dice_.below(2) == 0
+                                      ? object - 1 - dice_.below(std::min(3, object - start))
+                                      : start + dice_.below(object - start);
             const Pos step = besideSteps()[dice_.below(static_cast<int>(besideSteps().size()))];
-            const Pos cell{cells_[described].x + step.x, cells_[described].y + step.y, cells_[described].z + step.z};
+            const Pos cell{cells_[described].x + step.x, cells_[described].y + step.y,
+                           cells_[described].z + step.z};
             if (onGrid(cell) && !taken_[cellIndex(cell)]) {
                 anchor_[object] = described;
                 take(object, cell);
@@ -151,7 +160,8 @@ private:
             if (taken_[index]) continue;
             const Pos cell = cellAt(index);
             for (int described = start; described < object; ++described)
-                if ((!nearOnly || near(cell, cells_[described])) && !holding(cell, cells_[described]).empty()) {
+                if ((!nearOnly || near(cell, cells_[described])) &&
+                    !holding(cell, cells_[described]).empty()) {
                     anchor_[object] = described;
                     take(object, cell);
                     return true;
@@ -204,7 +214,8 @@ void makeMistake(SceneSentence& sentence, const std::vector<Pos>& cells, Dice& d
 
 }  // namespace
 
-void say(GeneratedScene& scene, const std::string& carrier, int relation, const std::string& reference) {
+void say(GeneratedScene& scene, const std::string& carrier, int relation,
+         const std::string& reference) {
     auto named = [&](const std::string& name) {
         const auto found = std::find(scene.names.begin(), scene.names.end(), name);
         if (found != scene.names.end()) return static_cast<int>(found - scene.names.begin());
@@ -215,7 +226,8 @@ void say(GeneratedScene& scene, const std::string& carrier, int relation, const 
     scene.sentences.push_back({carrierIndex, relation, named(reference)});
 }
 
-GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigned seed, int groups) {
+GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigned seed,
+                             int groups) {
     Dice dice(seed);
     groups = std::max(1, std::min(groups, objects / 2));
     const Picture picture(objects, groups, dice);
@@ -238,8 +250,10 @@ GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigne
             std::vector<int> partners;
             for (int other = 0; other < objects; ++other)
                 if (other != object && picture.sameGroup(object, other) &&
-                    std::find(related[object].begin(), related[object].end(), other) == related[object].end() &&
-                    static_cast<int>(related[other].size()) < most && near(cells[object], cells[other]) &&
+                    std::find(related[object].begin(), related[object].end(), other) ==
+                        related[object].end() &&
+                    static_cast<int>(related[other].size()) < most &&
+                    near(cells[object], cells[other]) &&
                     !holding(cells[object], cells[other]).empty())
                     partners.push_back(other);
             if (partners.empty()) break;

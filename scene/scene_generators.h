@@ -40,7 +40,8 @@ struct GeneratedScene {
 
 // Appends the sentence "carrier relation reference", giving a name that no
 // sentence has named before the next index.
-void say(GeneratedScene& scene, const std::string& carrier, int relation, const std::string& reference);
+void say(GeneratedScene& scene, const std::string& carrier, int relation,
+         const std::string& reference);
 
 enum class Density {
     sparse,  // each object related to one or two others
@@ -55,7 +56,8 @@ enum class Density {
 // picture. With `groups` above 1 the objects form that many parts of the
 // picture that no sentence relates to each other, described one after the
 // other (at least two objects a part).
-GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigned seed, int groups = 1);
+GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigned seed,
+                             int groups = 1);
 
 // `sentences` sentences over `objects` instances (2 or more), each with a
 // random relation between two different instances. When there are at least

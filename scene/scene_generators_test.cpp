@@ -24,7 +24,8 @@ GeneratedScene fixture(const std::string& file) {
 int failingInHiddenPicture(const GeneratedScene& scene) {
     int failing = 0;
     for (const SceneSentence& s : scene.sentences)
-        if (!isGood(relations[s.relation], scene.hidden[s.carrier], scene.hidden[s.reference])) ++failing;
+        if (!isGood(relations[s.relation], scene.hidden[s.carrier], scene.hidden[s.reference]))
+            ++failing;
     return failing;
 }
 
@@ -43,29 +44,32 @@ TEST_P(UserLike, EverySentenceButTheMistakesHoldsInTheHiddenPicture) {
             ASSERT_EQ(scene.hidden.size(), static_cast<std::size_t>(objects));
             std::set<std::tuple<int, int, int>> cells;
             for (Pos p : scene.hidden) {
-                EXPECT_TRUE(p.x >= 0 && p.x < gridWidth && p.y >= 0 && p.y < gridHeight && p.z >= 0 &&
-                            p.z < gridDepth);
+                EXPECT_TRUE(p.x >= 0 && p.x < gridWidth && p.y >= 0 && p.y < gridHeight &&
+                            p.z >= 0 && p.z < gridDepth);
                 cells.insert({p.x, p.y, p.z});
             }
-            EXPECT_EQ(cells.size(), static_cast<std::size_t>(objects)) << "two objects share a cell";
+            EXPECT_EQ(cells.size(), static_cast<std::size_t>(objects))
+                << "two objects share a cell";
             if (mistakes == 0)
                 EXPECT_EQ(failingInHiddenPicture(scene), 0);
             else
                 EXPECT_LE(failingInHiddenPicture(scene), mistakes);
-            EXPECT_EQ(userLikeScene(objects, density, mistakes, seed, groups).sentences, scene.sentences);
+            EXPECT_EQ(userLikeScene(objects, density, mistakes, seed, groups).sentences,
+                      scene.sentences);
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndDensities, UserLike,
-                         testing::Values(UserLikeCase{1, Density::sparse, 1}, UserLikeCase{2, Density::dense, 1},
-                                         UserLikeCase{10, Density::sparse, 1}, UserLikeCase{40, Density::dense, 1},
-                                         UserLikeCase{60, Density::sparse, 3}, UserLikeCase{100, Density::dense, 4},
-                                         UserLikeCase{150, Density::sparse, 1},
-                                         UserLikeCase{150, Density::dense, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    SizesAndDensities, UserLike,
+    testing::Values(UserLikeCase{1, Density::sparse, 1}, UserLikeCase{2, Density::dense, 1},
+                    UserLikeCase{10, Density::sparse, 1}, UserLikeCase{40, Density::dense, 1},
+                    UserLikeCase{60, Density::sparse, 3}, UserLikeCase{100, Density::dense, 4},
+                    UserLikeCase{150, Density::sparse, 1}, UserLikeCase{150, Density::dense, 2}));
 
 TEST(UserLike, UsesEverySevenWords) {
     std::set<int> used;
-    for (const SceneSentence& s : userLikeScene(60, Density::dense, 0, 7).sentences) used.insert(s.relation);
+    for (const SceneSentence& s : userLikeScene(60, Density::dense, 0, 7).sentences)
+        used.insert(s.relation);
     EXPECT_EQ(used.size(), static_cast<std::size_t>(relationCount));
 }
 
@@ -110,8 +114,8 @@ Recorded recorded(const std::vector<Object*>& scene) {
 // The scene the interpreter and the normalisation make of the written text.
 Recorded interpreted(const GeneratedScene& scene) {
     std::vector<Object> library;
-    for (const char* picture : {"auto", "baum", "blume", "frau", "haus", "hund", "katze", "mann", "sonne",
-                                "turm", "vogel", "wolke"})
+    for (const char* picture : {"auto", "baum", "blume", "frau", "haus", "hund", "katze", "mann",
+                                "sonne", "turm", "vogel", "wolke"})
         library.emplace_back(picture, Pixmap(1, 1, 0xFFFFFF));
     std::ostringstream text;
     writeSceneText(scene, text);
@@ -121,7 +125,8 @@ Recorded interpreted(const GeneratedScene& scene) {
     std::map<std::string, Object*> names;
     std::vector<Object*> list;
     std::deque<Object> instances;
-    while (std::getline(lines, line) && line != ";") process(library, names, list, line.c_str(), instances);
+    while (std::getline(lines, line) && line != ";")
+        process(library, names, list, line.c_str(), instances);
     for (Object* instance : list) resort(instance);
     return recorded(list);
 }
