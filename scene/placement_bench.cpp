@@ -6,7 +6,10 @@
 // Options:
 //   --fast        the fast search only
 //   --summary     instead of a row a scene, a row per family and size: how
-//                 many scenes finish exact, what the others draw, and times
+//                 many scenes finish exact; of the user-like scenes without a
+//                 mistake, how many finish exact; for the scenes where the
+//                 budget runs out, the cost drawn, the cost of the
+//                 front-candidate path and the proven bound; and times
 //   --budget N    search steps the fast search may spend (default: the program's)
 //   --seeds N     at most N seeds a family and size
 #include <algorithm>
@@ -197,21 +200,28 @@ int frontPathCost(const std::vector<Object*>& scene) {
 // What one family and size gave.
 class Summary {
   public:
-    void add(const PlacementResult& result, int frontCost, double time) {
+    // `flawless`: the scene describes a picture in which every sentence holds.
+    void add(const PlacementResult& result, int frontCost, double time, bool flawless) {
         times_.push_back(time);
+        flawless_ += flawless;
+        flawlessExact_ += flawless && !result.budgetExhausted;
         if (!result.budgetExhausted) return;
         exhausted_.push_back({result.layout.cost, frontCost, result.provenCost});
     }
 
     static void printHeader() {
-        std::printf("%-28s %5s %6s %5s %16s %16s %16s %9s %9s\n", "family", "size", "scenes",
-                    "exact", "drawn mean/max", "front mean/max", "bound mean/max", "median[s]",
-                    "max[s]");
+        std::printf("%-28s %5s %6s %5s %15s %16s %16s %16s %9s %9s\n", "family", "size", "scenes",
+                    "exact", "without mistake", "drawn mean/max", "front mean/max",
+                    "bound mean/max", "median[s]", "max[s]");
     }
 
     void print(const std::string& family, int size) {
         std::printf("%-28s %5d %6zu %5zu", family.c_str(), size, times_.size(),
                     times_.size() - exhausted_.size());
+        if (flawless_ > 0)
+            std::printf(" %9d/%5d", flawlessExact_, flawless_);
+        else
+            std::printf(" %15s", "-");
         for (int Drawn::*field : {&Drawn::cost, &Drawn::front, &Drawn::bound}) {
             if (exhausted_.empty()) {
                 std::printf(" %16s", "-");
@@ -240,7 +250,18 @@ class Summary {
     };
     std::vector<Drawn> exhausted_;
     std::vector<double> times_;
+    int flawless_ = 0;       // scenes made from a picture in which every sentence holds
+    int flawlessExact_ = 0;  // those of them that finished exact
 };
+
+// Whether the scene comes with a picture in which every sentence holds.
+bool describesAPictureWithoutMistake(const GeneratedScene& scene) {
+    if (scene.hidden.empty()) return false;
+    for (const SceneSentence& s : scene.sentences)
+        if (!isGood(relations[s.relation], scene.hidden[s.carrier], scene.hidden[s.reference]))
+            return false;
+    return true;
+}
 
 struct Options {
     bool fastOnly = false;
@@ -306,7 +327,8 @@ void run(const Options& options) {
                 continue;
             Summary summary;
             for (int seed = 1; seed <= std::min(family.seeds, options.seeds); ++seed) {
-                const BuiltScene built = buildScene(family.generate(size, seed));
+                const GeneratedScene generated = family.generate(size, seed);
+                const BuiltScene built = buildScene(generated);
                 const std::vector<Object*>& scene = built.list;
                 std::ostringstream console;
                 const auto start = std::chrono::steady_clock::now();
@@ -314,7 +336,7 @@ void run(const Options& options) {
                 const double fastTime = seconds(std::chrono::steady_clock::now() - start);
                 const int frontCost =
                     fast.budgetExhausted ? frontPathCost(scene) : fast.layout.cost;
-                summary.add(fast, frontCost, fastTime);
+                summary.add(fast, frontCost, fastTime, describesAPictureWithoutMistake(generated));
                 if (options.summary) continue;
                 std::printf("%-28s %5d %5d %6d %6d %11lld %10.4f", family.name.c_str(), size, seed,
                             fast.layout.cost, fast.passes, static_cast<long long>(fast.steps),
