@@ -153,7 +153,7 @@ const std::vector<Family> families = {
                               (seed - 1) / 2 % 4, userLikeSeed(size, seed), 2 + seed % 3);
      },
      8},
-    // Links between 93 and 95 houses.
+    // Chains of 93 and 95 houses (92 and 94 links).
     {"kette", {92, 94}, 0, [](int size, int) { return chainScene(size, 5); }, 1},
     {"zwoelf",
      {12},

@@ -55,7 +55,9 @@ enum class Density {
 // many as there are sentences) then name a relation that fails in the
 // picture. With `groups` above 1 the objects form that many parts of the
 // picture that no sentence relates to each other, described one after the
-// other (at least two objects a part).
+// other (at least two objects a part). An object that no relation reaches
+// (a scene of one object) is said to stand "neben" itself, so that every
+// object is named.
 GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigned seed,
                              int groups = 1);
 
@@ -67,7 +69,7 @@ GeneratedScene randomScene(int objects, int sentences, unsigned seed);
 
 // A chain of linkCount + 1 houses haus#0 ... : each links to the next by
 // "links von", every link whose number is a multiple of `everyXber`
-// (starting with link 0) by "xber".
+// (starting with link 0) by "xber". REQUIRES: everyXber >= 1.
 GeneratedScene chainScene(int linkCount, int everyXber);
 
 // Reads vuro's input up to the line ";": the directory answer, then one
