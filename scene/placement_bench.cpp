@@ -2,148 +2,346 @@
 // passes busy, and the plain passes beside it where they finish in time.
 //   placement_bench            every family, the plain passes on the sizes they finish
 //   placement_bench --fast     the fast search only
-//   placement_bench [--fast] WORD [SIZE]   only the families whose name holds WORD (and that size)
+//   placement_bench [OPTIONS] WORD [SIZE]   only the families whose name holds WORD (and that size)
+// Options:
+//   --fast        the fast search only
+//   --summary     instead of a row a scene, a row per family and size: how
+//                 many scenes finish exact; of the user-like scenes without a
+//                 mistake, how many finish exact; for the scenes where the
+//                 budget runs out, the cost drawn, the cost of the
+//                 front-candidate path and the proven bound; and times
+//   --budget N    search steps the fast search may spend (default: the program's)
+//   --seeds N     at most N seeds a family and size
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "placement.h"
+#include "scene_generators.h"
 #include "search.h"
 
 namespace {
 
-enum RelationIndex { links, rechts, neben, vor, hinter, xber, unter };
-
-// Scene instances made as sentences make them: the first sentence that names
-// an instance creates it, and the first instance of a sentence carries its
-// relation.
-class SceneBuilder {
-public:
-    void say(const std::string& carrier, int relation, const std::string& reference) {
-        Object* a = instance(carrier);
-        Object* b = instance(reference);
-        auto& references = a->relationMap[&relations[relation]];
-        if (std::find(references.begin(), references.end(), b) == references.end()) references.push_back(b);
-    }
-
-    // The scene list, normalised.
-    std::vector<Object*> finish() {
-        for (Object* object : list_) resort(object);
-        return list_;
-    }
-
-private:
-    Object* instance(const std::string& name) {
-        auto& slot = byName_[name];
-        if (slot == nullptr) {
-            owned_.push_back(std::make_unique<Object>(name, Pixmap(1, 1, 0xFFFFFF)));
-            slot = owned_.back().get();
-            list_.push_back(slot);
-        }
-        return slot;
-    }
-
-    std::vector<std::unique_ptr<Object>> owned_;
-    std::map<std::string, Object*> byName_;
-    std::vector<Object*> list_;
-};
-
-std::string numbered(const char* name, int i) { return std::string(name) + "#" + std::to_string(i); }
-
-void independentPairs(SceneBuilder& scene, int pairs) {
-    for (int i = 1; i <= pairs; ++i) scene.say(numbered("auto", i), xber, numbered("turm", i));
+std::string numbered(const char* name, int i) {
+    return std::string(name) + "#" + std::to_string(i);
 }
+
+void independentPairs(GeneratedScene& scene, int pairs) {
+    for (int i = 1; i <= pairs; ++i) say(scene, numbered("auto", i), xber, numbered("turm", i));
+}
+
+// Seeds of the user-like families differ by size, so each size gets its own pictures.
+unsigned userLikeSeed(int size, int seed) {
+    return static_cast<unsigned>(seed * 1000 + size);
+}
+
+const std::vector<int> userLikeSizes = {10, 20, 40, 60, 80, 100, 120, 150};
 
 struct Family {
     std::string name;
     std::vector<int> sizes;
     int literalUpTo;  // largest size on which the plain passes are run
-    void (*build)(SceneBuilder&, int size, int seed);
+    GeneratedScene (*generate)(int size, int seed);
     int seeds;
 };
 
 const std::vector<Family> families = {
-    {"pairs+contradiction", {0, 1, 2, 5, 10, 20, 40}, 1,
-     [](SceneBuilder& s, int size, int) {
+    {"pairs+contradiction",
+     {0, 1, 2, 5, 10, 20, 40},
+     1,
+     [](int size, int) {
+         GeneratedScene s;
          independentPairs(s, size);
-         s.say("mann#1", links, "hund#1");
-         s.say("mann#1", rechts, "hund#1");
+         say(s, "mann#1", links, "hund#1");
+         say(s, "mann#1", rechts, "hund#1");
+         return s;
      },
      1},
-    {"pairs+cycle", {0, 1, 2, 5, 10, 20, 40}, 1,
-     [](SceneBuilder& s, int size, int) {
+    {"pairs+cycle",
+     {0, 1, 2, 5, 10, 20, 40},
+     1,
+     [](int size, int) {
+         GeneratedScene s;
          independentPairs(s, size);
-         s.say("a#1", links, "b#1");
-         s.say("b#1", links, "c#1");
-         s.say("c#1", links, "a#1");
+         say(s, "a#1", links, "b#1");
+         say(s, "b#1", links, "c#1");
+         say(s, "c#1", links, "a#1");
+         return s;
      },
      1},
-    {"chain links von", {6, 10, 12, 13, 16, 20, 30}, 13,
-     [](SceneBuilder& s, int size, int) {
-         for (int i = 1; i < size; ++i) s.say(numbered("glied", i), links, numbered("glied", i + 1));
+    {"chain links von",
+     {6, 10, 12, 13, 16, 20, 30},
+     13,
+     [](int size, int) {
+         GeneratedScene s;
+         for (int i = 1; i < size; ++i)
+             say(s, numbered("glied", i), links, numbered("glied", i + 1));
+         return s;
      },
      1},
-    {"unrelated", {150}, 150,
-     [](SceneBuilder& s, int size, int) {
+    {"unrelated",
+     {150},
+     150,
+     [](int size, int) {
          // Each sentence relates an instance only to itself.
-         for (int i = 1; i <= size; ++i) s.say(numbered("ding", i), neben, numbered("ding", i));
+         GeneratedScene s;
+         for (int i = 1; i <= size; ++i) say(s, numbered("ding", i), neben, numbered("ding", i));
+         return s;
      },
      1},
-    {"neben one centre", {4, 8, 9, 12, 20, 30}, 9,
-     [](SceneBuilder& s, int size, int) {
-         for (int i = 1; i <= size; ++i) s.say(numbered("kind", i), neben, "mitte#1");
+    {"neben one centre",
+     {4, 8, 9, 12, 20, 30},
+     9,
+     [](int size, int) {
+         GeneratedScene s;
+         for (int i = 1; i <= size; ++i) say(s, numbered("kind", i), neben, "mitte#1");
+         return s;
      },
      1},
-    {"random, 1-2 relations each", {10, 20, 40}, 0,
-     [](SceneBuilder& s, int size, int seed) {
+    {"random, 1-2 relations each",
+     {10, 20, 40},
+     0,
+     [](int size, int seed) {
+         GeneratedScene s;
          std::mt19937 random(static_cast<unsigned>(seed));
          for (int i = 1; i <= size; ++i) {
              const int sentences = 1 + static_cast<int>(random() % 2);
              for (int k = 0; k < sentences; ++k) {
                  int other = 1 + static_cast<int>(random() % static_cast<unsigned>(size - 1));
                  if (other >= i) ++other;
-                 s.say(numbered("o", i), static_cast<int>(random() % relationCount), numbered("o", other));
+                 say(s, numbered("o", i), static_cast<int>(random() % relationCount),
+                     numbered("o", other));
              }
          }
+         return s;
      },
      10},
+    // About 1.5 sentences an object.
+    {"random 15",
+     {15},
+     0,
+     [](int size, int seed) {
+         return randomScene(size, size * 3 / 2, static_cast<unsigned>(seed));
+     },
+     10},
+    // Seeds 1, 2, 3, 4, 5, ... make 0, 1, 2, 3, 0, ... mistakes.
+    {"user-like sparse", userLikeSizes, 0,
+     [](int size, int seed) {
+         return userLikeScene(size, Density::sparse, (seed - 1) % 4, userLikeSeed(size, seed));
+     },
+     8},
+    {"user-like dense", userLikeSizes, 0,
+     [](int size, int seed) {
+         return userLikeScene(size, Density::dense, (seed - 1) % 4, userLikeSeed(size, seed));
+     },
+     8},
+    // Two to four unrelated parts; seeds alternate sparse and dense, and
+    // make 0, 0, 1, 1, 2, 2, 3, 3 mistakes.
+    {"user-like groups", userLikeSizes, 0,
+     [](int size, int seed) {
+         return userLikeScene(size, seed % 2 == 1 ? Density::sparse : Density::dense,
+                              (seed - 1) / 2 % 4, userLikeSeed(size, seed), 2 + seed % 3);
+     },
+     8},
+    // Chains of 93 and 95 houses (92 and 94 links).
+    {"kette", {92, 94}, 0, [](int size, int) { return chainScene(size, 5); }, 1},
+    {"zwoelf",
+     {12},
+     0,
+     [](int, int) {
+         std::ifstream file(SCENE_TESTDATA_DIR "/zwoelf.txt");
+         if (!file) throw std::runtime_error("cannot read " SCENE_TESTDATA_DIR "/zwoelf.txt");
+         return readSceneText(file);
+     },
+     1},
 };
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
-}  // namespace
+// The cost of the path that takes the first candidate at every level: the
+// layout the search drew when the budget ran out before it learned better.
+// TODO(lead): read PlacementResult::frontCost here once it exists.
+int frontPathCost(const std::vector<Object*>& scene) {
+    Complex layout;
+    int cost = 0;
+    for (Object* object : scene) {
+        int best = 1000000000;
+        Pos front;
+        for (int x = 0; x < gridWidth; ++x)
+            for (int y = 0; y < gridHeight; ++y)
+                for (int z = 0; z < gridDepth; ++z) {
+                    if (layout.grid[x][y][z] != nullptr) continue;
+                    const int count = unfulfilled(object, {x, y, z}, layout);
+                    // Among equal counts the cell scanned last is tried first.
+                    if (count <= best) {
+                        best = count;
+                        front = {x, y, z};
+                    }
+                }
+        layout.grid[front.x][front.y][front.z] = object;
+        layout.positions[object] = front;
+        cost += best;
+    }
+    return cost;
+}
 
-int main(int argc, char** argv) {
-    int arg = 1;
-    const bool fastOnly = arg < argc && std::strcmp(argv[arg], "--fast") == 0;
-    if (fastOnly) ++arg;
-    const std::string only = arg < argc ? argv[arg++] : "";
-    const int onlySize = arg < argc ? std::atoi(argv[arg]) : -1;
-    std::printf("%-28s %5s %5s %6s %6s %11s %10s %11s %8s\n", "family", "size", "seed", "cost", "passes", "steps",
-                "fast [s]", "plain [s]", "ratio");
+// What one family and size gave.
+class Summary {
+  public:
+    // `flawless`: the scene describes a picture in which every sentence holds.
+    void add(const PlacementResult& result, int frontCost, double time, bool flawless) {
+        times_.push_back(time);
+        flawless_ += flawless;
+        flawlessExact_ += flawless && !result.budgetExhausted;
+        if (!result.budgetExhausted) return;
+        exhausted_.push_back({result.layout.cost, frontCost, result.provenCost});
+    }
+
+    static void printHeader() {
+        std::printf("%-28s %5s %6s %5s %15s %16s %16s %16s %9s %9s\n", "family", "size", "scenes",
+                    "exact", "without mistake", "drawn mean/max", "front mean/max",
+                    "bound mean/max", "median[s]", "max[s]");
+    }
+
+    void print(const std::string& family, int size) {
+        std::printf("%-28s %5d %6zu %5zu", family.c_str(), size, times_.size(),
+                    times_.size() - exhausted_.size());
+        if (flawless_ > 0)
+            std::printf(" %9d/%5d", flawlessExact_, flawless_);
+        else
+            std::printf(" %15s", "-");
+        for (int Drawn::*field : {&Drawn::cost, &Drawn::front, &Drawn::bound}) {
+            if (exhausted_.empty()) {
+                std::printf(" %16s", "-");
+                continue;
+            }
+            double sum = 0;
+            int most = 0;
+            for (const Drawn& drawn : exhausted_) {
+                sum += drawn.*field;
+                most = std::max(most, drawn.*field);
+            }
+            std::printf(" %11.1f/%4d", sum / static_cast<double>(exhausted_.size()), most);
+        }
+        std::sort(times_.begin(), times_.end());
+        const std::size_t n = times_.size();
+        const double median = n % 2 == 1 ? times_[n / 2] : (times_[n / 2 - 1] + times_[n / 2]) / 2;
+        std::printf(" %9.3f %9.3f\n", median, times_.back());
+        std::fflush(stdout);
+    }
+
+  private:
+    struct Drawn {
+        int cost;
+        int front;
+        int bound;
+    };
+    std::vector<Drawn> exhausted_;
+    std::vector<double> times_;
+    int flawless_ = 0;       // scenes made from a picture in which every sentence holds
+    int flawlessExact_ = 0;  // those of them that finished exact
+};
+
+// Whether the scene comes with a picture in which every sentence holds.
+bool describesAPictureWithoutMistake(const GeneratedScene& scene) {
+    if (scene.hidden.empty()) return false;
+    for (const SceneSentence& s : scene.sentences)
+        if (!isGood(relations[s.relation], scene.hidden[s.carrier], scene.hidden[s.reference]))
+            return false;
+    return true;
+}
+
+struct Options {
+    bool fastOnly = false;
+    bool summary = false;
+    std::int64_t budget = defaultPlacementBudget;
+    int seeds = 1000000;
+    std::string only;
+    int onlySize = -1;
+};
+
+// A positive whole number, or 0 when `text` is none.
+long long positive(const char* text) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 ? value : 0;
+}
+
+bool parse(int argc, char** argv, Options& options) {
+    std::vector<std::string> words;
+    for (int arg = 1; arg < argc; ++arg) {
+        const std::string option = argv[arg];
+        if (option.rfind("--", 0) != 0) {
+            words.push_back(option);
+        } else if (option == "--fast") {
+            options.fastOnly = true;
+        } else if (option == "--summary") {
+            options.summary = true;
+        } else if ((option == "--budget" || option == "--seeds") && arg + 1 < argc &&
+                   positive(argv[arg + 1]) > 0) {
+            const long long value = positive(argv[++arg]);
+            if (option == "--budget")
+                options.budget = value;
+            else
+                options.seeds = static_cast<int>(std::min(value, 1000000LL));
+        } else {
+            std::fprintf(stderr,
+                         "placement_bench: %s: unknown option, or it lacks a positive number\n",
+                         option.c_str());
+            return false;
+        }
+    }
+    if (words.size() > 2) {
+        std::fprintf(
+            stderr,
+            "usage: placement_bench [--fast] [--summary] [--budget N] [--seeds N] [WORD [SIZE]]\n");
+        return false;
+    }
+    if (!words.empty()) options.only = words[0];
+    if (words.size() == 2) options.onlySize = std::atoi(words[1].c_str());
+    return true;
+}
+
+void run(const Options& options) {
+    if (options.summary)
+        Summary::printHeader();
+    else
+        std::printf("%-28s %5s %5s %6s %6s %11s %10s %11s %8s\n", "family", "size", "seed", "cost",
+                    "passes", "steps", "fast [s]", "plain [s]", "ratio");
     for (const Family& family : families)
-        for (int size : family.sizes)
-            for (int seed = 1; seed <= family.seeds; ++seed) {
-                if (family.name.find(only) == std::string::npos || (onlySize >= 0 && size != onlySize)) continue;
-                SceneBuilder builder;
-                family.build(builder, size, seed);
-                const std::vector<Object*> scene = builder.finish();
+        for (int size : family.sizes) {
+            if (family.name.find(options.only) == std::string::npos ||
+                (options.onlySize >= 0 && size != options.onlySize))
+                continue;
+            Summary summary;
+            for (int seed = 1; seed <= std::min(family.seeds, options.seeds); ++seed) {
+                const GeneratedScene generated = family.generate(size, seed);
+                const BuiltScene built = buildScene(generated);
+                const std::vector<Object*>& scene = built.list;
                 std::ostringstream console;
                 const auto start = std::chrono::steady_clock::now();
-                const PlacementResult fast = placeScene(scene, defaultPlacementBudget, console);
+                const PlacementResult fast = placeScene(scene, options.budget, console);
                 const double fastTime = seconds(std::chrono::steady_clock::now() - start);
-                std::printf("%-28s %5d %5d %6d %6d %11lld %10.4f", family.name.c_str(), size, seed, fast.layout.cost,
-                            fast.passes, static_cast<long long>(fast.steps), fastTime);
-                if (!fastOnly && size <= family.literalUpTo) {
+                const int frontCost =
+                    fast.budgetExhausted ? frontPathCost(scene) : fast.layout.cost;
+                summary.add(fast, frontCost, fastTime, describesAPictureWithoutMistake(generated));
+                if (options.summary) continue;
+                std::printf("%-28s %5d %5d %6d %6d %11lld %10.4f", family.name.c_str(), size, seed,
+                            fast.layout.cost, fast.passes, static_cast<long long>(fast.steps),
+                            fastTime);
+                if (!options.fastOnly && size <= family.literalUpTo) {
                     std::vector<Object*> objects = scene;
                     std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
                     const auto plainStart = std::chrono::steady_clock::now();
@@ -151,12 +349,31 @@ int main(int argc, char** argv) {
                     const Complex plain = runPasses(objects, passes);
                     const double plainTime = seconds(std::chrono::steady_clock::now() - plainStart);
                     std::cout.rdbuf(saved);
-                    const bool same = plain.grid == fast.layout.grid && plain.cost == fast.layout.cost &&
-                                      passes == fast.passes;
-                    std::printf(" %11.4f %8.0f%s", plainTime, plainTime / fastTime, same ? "" : "  DIFFERENT");
+                    const bool same = plain.grid == fast.layout.grid &&
+                                      plain.cost == fast.layout.cost && passes == fast.passes;
+                    std::printf(" %11.4f %8.0f%s", plainTime, plainTime / fastTime,
+                                same ? "" : "  DIFFERENT");
                 }
-                if (fast.budgetExhausted) std::printf("  budget exhausted, cost >= %d proven", fast.provenCost);
+                if (fast.budgetExhausted)
+                    std::printf("  budget exhausted, cost >= %d proven, front path %d",
+                                fast.provenCost, frontCost);
                 std::printf("\n");
                 std::fflush(stdout);
             }
+            if (options.summary) summary.print(family.name, size);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) return 2;
+    try {
+        run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "placement_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
 }
