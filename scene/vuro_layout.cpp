@@ -10,6 +10,7 @@ int main() {
     return runGuarded([] {
         SceneInput input;
         if (!readScene(input)) return 1;
+        completeRelations(input.scene);
         const PlacementResult placed = searchLayout(input.scene);
         for (Object* instance : input.scene) {
             const Pos cell = placed.layout.positions.at(instance);
