@@ -164,7 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fehler: Die Labyrinth-Quelldatei \"fehlt.txt\" kann nicht ge\xF6"
                  "ffnet werden."},
         BadInput{"Directory", ". 8 8 8 8\n", allQuestions,
-                 "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."}),
+                 "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."},
+        // field.txt exists: the name must not be cut at the zero byte.
+        BadInput{"ZeroByte", std::string("field.txt\0x 8 8 8 8\n", 20), allQuestions,
+                 "Fehler: Die Labyrinth-Quelldatei \"field.txt" + std::string(1, '\0') +
+                     "x\" kann nicht ge\xF6" "ffnet werden: Der Name enth\xE4lt ein Nullbyte."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
