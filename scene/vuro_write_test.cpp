@@ -13,6 +13,7 @@
 
 #include "dialogue_test_support.h"
 #include "run_program.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -169,6 +170,15 @@ TEST(VuroWrite, AReadOnlyDirectoryIsRefusedForWantOfRights) {
     EXPECT_EQ(result.err, refused("nur-lesen/bild.bmp", "Keine Schreibrechte.") + noPath);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(fs::is_empty(dir.path() + "/nur-lesen"));
+}
+
+// At a terminal, the message about input that ended at the question starts
+// on a line of its own.
+TEST(VuroWrite, EndOfInputAtATerminalLeavesThePromptsLine) {
+    WorkDir dir;
+    const RunResult result = runOnTerminal(VURO_PATH, emptyScene + "\x04", dir.path());
+    EXPECT_EQ(result.out, searched + asked + "\n" + noPath);
+    EXPECT_EQ(result.status, 1);
 }
 
 }  // namespace
