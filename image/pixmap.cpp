@@ -424,9 +424,9 @@ Destination destinationOf(const char* path) {
         const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
         if (length < 0 || followed == maxLinksFollowed ||
             static_cast<std::size_t>(length) == target.size()) {
-            destination.error = length < 0 ? errno
+            destination.error = length < 0                     ? errno
                                 : followed == maxLinksFollowed ? ELOOP
-                                                              : ENAMETOOLONG;
+                                                               : ENAMETOOLONG;
             return destination;
         }
         const std::string linked(target.data(), static_cast<std::size_t>(length));
@@ -444,7 +444,7 @@ Destination destinationOf(const char* path) {
 int createTemporaryBeside(const std::string& file, std::string& name) {
     const std::string directory = file.substr(0, file.rfind('/') + 1);
     static std::uint64_t drawn = 0;
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
@@ -456,7 +456,8 @@ int createTemporaryBeside(const std::string& file, std::string& name) {
         bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
         bits ^= bits >> 31;
         std::string candidate = directory + ".bmp-";
-        for (int i = 0; i < 10; ++i, bits /= 36) candidate += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+        for (int i = 0; i < 10; ++i, bits /= 36)
+            candidate += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
         if (fd >= 0) {
             name = candidate;

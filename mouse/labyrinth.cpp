@@ -266,7 +266,8 @@ int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err,
         // that shorter name would read a file that nobody named.
         if (fileName.find('\0') != std::string::npos)
             throw BadAnswer{"Fehler: Die Labyrinth-Quelldatei \"" + fileName +
-                            "\" kann nicht ge\xF6" "ffnet werden: Der Name enth\xE4lt ein Nullbyte."};
+                            "\" kann nicht ge\xF6"
+                            "ffnet werden: Der Name enth\xE4lt ein Nullbyte."};
         const Labyrinth labyrinth(fileName.c_str());
         out << formatReport(labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY));
         status = 0;

@@ -100,8 +100,8 @@ PlacementResult searchLayout(const std::vector<Object*>& scene) {
 Pixmap drawLayout(const Complex& layout) {
     Composition drawn = compose(layout);
     for (const ClippedObject& clipped : drawn.clipped) {
-        std::cerr << "Hinweis: Das Objekt " << clipped.object->name << " in Zelle (" << clipped.cell.x
-                  << ", " << clipped.cell.y << ", " << clipped.cell.z << ") ist ";
+        std::cerr << "Hinweis: Das Objekt " << clipped.object->name << " in Zelle ("
+                  << clipped.cell.x << ", " << clipped.cell.y << ", " << clipped.cell.z << ") ist ";
         if (clipped.partlyVisible)
             std::cerr << "am Bildrand abgeschnitten.\n";
         else

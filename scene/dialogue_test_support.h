@@ -55,7 +55,7 @@ inline std::string canvasBmp(const std::vector<std::uint32_t>& canvas) {
     put(34, static_cast<std::uint32_t>(4 * canvas.size()), 4);
     put(38, 5000, 4);
     put(42, 5000, 4);
-    put(46, 1, 4);  // the canvas lists one colour, white
+    put(46, 1, 4);                               // the canvas lists one colour, white
     for (std::size_t row = 0; row < 300; ++row)  // bottom row first
         for (std::size_t column = 0; column < 400; ++column)
             put(54 + 4 * ((299 - row) * 400 + column), canvas[row * 400 + column], 4);

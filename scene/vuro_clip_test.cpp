@@ -47,8 +47,9 @@ Picture readShippedPicture(const std::string& path) {
     std::map<char, std::uint32_t> colours;
     for (int i = 1; i <= colourCount; ++i) {
         const std::size_t hash = quoted.at(i).find('#');
-        colours[quoted[i][0]] =
-            hash == std::string::npos ? white : std::stoul(quoted[i].substr(hash + 1, 6), nullptr, 16);
+        colours[quoted[i][0]] = hash == std::string::npos
+                                    ? white
+                                    : std::stoul(quoted[i].substr(hash + 1, 6), nullptr, 16);
     }
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
@@ -104,7 +105,8 @@ std::vector<std::uint32_t> drawHere(std::vector<Placed> placed, std::string& not
         notes += "Hinweis: Das Objekt " + p.name + " in Zelle (" + std::to_string(p.x) + ", " +
                  std::to_string(p.y) + ", " + std::to_string(p.z) + ") ist " +
                  (inside > 0 ? "am Bildrand abgeschnitten.\n"
-                             : "nicht sichtbar, es liegt ganz au\xDF" "erhalb des Bildes.\n");
+                             : "nicht sichtbar, es liegt ganz au\xDF"
+                               "erhalb des Bildes.\n");
     }
     return canvas;
 }

@@ -27,7 +27,8 @@ const std::string noPath =
     "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein Bild geschrieben.\n";
 
 std::string refused(const std::string& path, const std::string& cause) {
-    return couldNotWrite + "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + cause + "\n";
+    return couldNotWrite + "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + cause +
+           "\n";
 }
 
 const std::string whiteBmp = canvasBmp(std::vector<std::uint32_t>(400 * 300, 0xFFFFFF));
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Vuro, Cause,
     testing::Values(
         CauseCase{"missingDirectory", "fehlt/bild.bmp", "Das Verzeichnis existiert nicht."},
-        CauseCase{"fileAsDirectory", "datei.txt/bild.bmp", "Ein Teil des Pfades ist kein Verzeichnis."},
+        CauseCase{"fileAsDirectory", "datei.txt/bild.bmp",
+                  "Ein Teil des Pfades ist kein Verzeichnis."},
         CauseCase{"directory", "bilder", "Das ist ein Verzeichnis, keine Datei."},
         CauseCase{"linkLoop", "schleife.bmp",
                   "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele."},
