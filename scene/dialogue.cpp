@@ -43,6 +43,26 @@ void endPromptLine() {
     if (isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::cerr << '\n';
 }
 
+// Why writing to `path` failed with the error number `error`, as a German
+// sentence.
+std::string writeFailureCause(const std::string& path, int error) {
+    if (path.find('\0') != std::string::npos) return "Der Name enth\xE4lt ein Nullbyte.";
+    switch (error) {
+    case ENOENT: return "Das Verzeichnis existiert nicht.";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Verzeichnis.";
+    case EISDIR: return "Das ist ein Verzeichnis, keine Datei.";
+    case EACCES:
+    case EPERM: return "Keine Schreibrechte.";
+    case EROFS: return "Das Dateisystem ist schreibgesch\xFCtzt.";
+    case ENOSPC:
+    case EDQUOT: return "Der Datentr\xE4ger ist voll.";
+    case EFBIG: return "Die Datei w\xE4re zu gro\xDF.";
+    case ELOOP: return "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele.";
+    case ENAMETOOLONG: return "Der Name ist zu lang.";
+    default: return std::string(std::strerror(error)) + ".";
+    }
+}
+
 }  // namespace
 
 bool loadLibrary(std::vector<Object>& library) {
@@ -132,24 +152,6 @@ int writeToAskedPath(const Pixmap& canvas) {
         }
         // The next answer is typed after the message, on a line of its own.
         std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-}
-
-std::string writeFailureCause(const std::string& path, int error) {
-    if (path.find('\0') != std::string::npos) return "Der Name enth\xE4lt ein Nullbyte.";
-    switch (error) {
-    case ENOENT: return "Das Verzeichnis existiert nicht.";
-    case ENOTDIR: return "Ein Teil des Pfades ist kein Verzeichnis.";
-    case EISDIR: return "Das ist ein Verzeichnis, keine Datei.";
-    case EACCES:
-    case EPERM: return "Keine Schreibrechte.";
-    case EROFS: return "Das Dateisystem ist schreibgesch\xFCtzt.";
-    case ENOSPC:
-    case EDQUOT: return "Der Datentr\xE4ger ist voll.";
-    case EFBIG: return "Die Datei w\xE4re zu gro\xDF.";
-    case ELOOP: return "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele.";
-    case ENAMETOOLONG: return "Der Name ist zu lang.";
-    default: return std::string(std::strerror(error)) + ".";
     }
 }
 

@@ -59,10 +59,6 @@ Pixmap drawLayout(const Complex& layout);
 // could be written.
 int writeToAskedPath(const Pixmap& canvas);
 
-// Why writing to `path` failed with the error number `error`, as a German
-// sentence.
-std::string writeFailureCause(const std::string& path, int error);
-
 // Runs `dialogue` and returns its exit status. An exception that leaves it,
 // or standard output that could not be written, ends the run with a message
 // on standard error and the status 1.
