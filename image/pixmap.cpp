@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -343,11 +344,128 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t written = ::write(fd, bytes, size);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0) return false;
+        if (written == 0) {
+            errno = EIO;  // no progress and no reason given
+            return false;
+        }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// Writes the 54 header bytes and then the pixel rows, bottom row first;
+// false, with errno telling why, on any failure.
+bool writeBmp(int fd, const unsigned char (&header)[54], const Pixmap& picture) {
+    if (!writeAll(fd, header, sizeof header)) return false;
+    const std::size_t width = static_cast<std::size_t>(picture.width);
+    const std::size_t height = static_cast<std::size_t>(picture.height);
+    const std::size_t rowBytes = 4 * width;
+    if (rowBytes == 0) return true;
+    // About a megabyte per block, but never more rows than the picture has.
+    const std::size_t rowsPerBlock =
+        std::min(std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes), height);
+    std::vector<unsigned char> block(rowBytes * rowsPerBlock);
+    // Each block is filled column by column, so that the columns are read in
+    // order rather than one pixel from each in turn.
+    for (std::size_t blockEnd = height; blockEnd > 0;) {
+        const std::size_t rows = std::min(rowsPerBlock, blockEnd);
+        const std::size_t blockStart = blockEnd - rows;  // the block's top row
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::vector<color>& column = picture.data[x];
+            for (std::size_t y = blockStart; y < blockEnd; ++y)
+                putLittleEndian(block.data() + (blockEnd - 1 - y) * rowBytes + 4 * x, column[y], 4);
+        }
+        if (!writeAll(fd, block.data(), rows * rowBytes)) return false;
+        blockEnd = blockStart;
+    }
+    return true;
+}
+
+// Where a picture for a path goes.
+struct Destination {
+    int error = 0;        // an error number when the path cannot be written at all
+    bool direct = false;  // an existing file that is not a regular one: written in place
+    std::string file;     // else the regular file to create or replace, links followed
+    bool exists = false;  // whether `file` exists ...
+    mode_t mode = 0;      // ... and then its permission bits
+};
+
+// The platform's limit on symbolic links followed in one lookup.
+constexpr int maxLinksFollowed = 40;
+
+Destination destinationOf(const char* path) {
+    Destination destination;
+    if (*path == '\0') {
+        destination.error = ENOENT;
+        return destination;
+    }
+    struct stat info {};
+    if (::stat(path, &info) == 0) {
+        destination.direct = !S_ISREG(info.st_mode);
+        if (destination.direct) return destination;
+    } else if (errno != ENOENT) {
+        destination.error = errno;
+        return destination;
+    }
+    // Replacing a symbolic link would cut it off from its target; the
+    // target is what gets replaced. A relative link is resolved from the
+    // directory that holds the link.
+    std::string file = path;
+    for (int followed = 0;; ++followed) {
+        if (::lstat(file.c_str(), &info) != 0) {
+            if (errno != ENOENT) destination.error = errno;
+            destination.file = file;
+            return destination;
+        }
+        if (!S_ISLNK(info.st_mode)) break;
+        std::vector<char> target(PATH_MAX);
+        const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
+        if (length < 0 || followed == maxLinksFollowed ||
+            static_cast<std::size_t>(length) == target.size()) {
+            destination.error = length < 0                     ? errno
+                                : followed == maxLinksFollowed ? ELOOP
+                                                               : ENAMETOOLONG;
+            return destination;
+        }
+        const std::string linked(target.data(), static_cast<std::size_t>(length));
+        file = linked.front() == '/' ? linked : file.substr(0, file.rfind('/') + 1) + linked;
+    }
+    destination.file = file;
+    destination.exists = true;
+    destination.mode = info.st_mode & 07777;
+    return destination;
+}
+
+// Creates a new, empty file with a name of its own in the directory of
+// `file`, with the mode rw-rw-r-- before the umask, and opens it for
+// writing. Its name goes to `name`. -1, with errno telling why, on failure.
+int createTemporaryBeside(const std::string& file, std::string& name) {
+    const std::string directory = file.substr(0, file.rfind('/') + 1);
+    static std::uint64_t drawn = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                         (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 40);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // One step of splitmix64: well spread names from a simple seed.
+        std::uint64_t bits = seed + 0x9E3779B97F4A7C15u * ++drawn;
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+        bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+        bits ^= bits >> 31;
+        std::string candidate = directory + ".bmp-";
+        for (int i = 0; i < 10; ++i, bits /= 36)
+            candidate += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -511,10 +629,14 @@ void Pixmap::layOver(const Pixmap& picture, int top, int left, color transparent
     }
 }
 
-void Pixmap::write(const char* path) const {
+void Pixmap::write(const char* path, int* failure) const {
+    const auto fail = [failure](int error) {
+        if (failure != nullptr) *failure = error;
+        throw kCouldNotWrite;
+    };
     // The file and pixel data sizes are 32-bit fields.
     const std::uint64_t pixelBytes = 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (width < 0 || height < 0 || pixelBytes > UINT32_MAX - 54) throw kCouldNotWrite;
+    if (width < 0 || height < 0 || pixelBytes > UINT32_MAX - 54) fail(EFBIG);
 
     unsigned char header[54] = {};
     header[0] = 'B';                                                       // 0: signature
@@ -534,45 +656,40 @@ void Pixmap::write(const char* path) const {
     putLittleEndian(header + 46, static_cast<std::uint32_t>(colors.size()), 4);  // 46: colours used
     putLittleEndian(header + 50, 0, 4);                                    // 50: important colours
 
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    if (fd < 0) throw kCouldNotWrite;
-    bool ok = writeAll(fd, header, sizeof header);
-
-    // Rows go bottom row first, in blocks of whole rows.
-    const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
-    if (rowBytes > 0) {
-        // About a megabyte per block, but never more rows than the picture has.
-        const std::size_t rowsPerBlock =
-            std::min(std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes),
-                     static_cast<std::size_t>(height));
-        std::vector<unsigned char> block(rowBytes * rowsPerBlock);
-        // Each block is filled column by column, so that the columns are
-        // read in order rather than one pixel from each in turn.
-        for (std::size_t blockEnd = static_cast<std::size_t>(height); ok && blockEnd > 0;) {
-            const std::size_t rows = std::min(rowsPerBlock, blockEnd);
-            const std::size_t blockStart = blockEnd - rows;  // the block's top row
-            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-                const std::vector<color>& column = data[x];
-                for (std::size_t y = blockStart; y < blockEnd; ++y)
-                    putLittleEndian(block.data() + (blockEnd - 1 - y) * rowBytes + 4 * x, column[y], 4);
-            }
-            ok = writeAll(fd, block.data(), rows * rowBytes);
-            blockEnd = blockStart;
+    const Destination destination = destinationOf(path);
+    if (destination.error != 0) fail(destination.error);
+    if (destination.direct) {
+        // A device or a FIFO cannot be replaced; it takes the picture as it comes.
+        const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) fail(errno);
+        bool written = writeBmp(fd, header, *this);
+        int error = written ? 0 : errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
         }
+        if (!written) fail(error);
+        return;
     }
 
-    struct stat opened {};
-    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        // A cut-off picture is of no use and would pass for a result; the
-        // truncation had already dropped any earlier content. Only the
-        // regular file just written is removed, never a device, and never
-        // what the path names if that is no longer the same file.
-        struct stat named {};
-        if (regular && ::lstat(path, &named) == 0 && S_ISREG(named.st_mode) &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            ::unlink(path);
-        throw kCouldNotWrite;
+    // The picture goes to a new file beside the final one and replaces it
+    // only once it is complete and on the disk, so a failure at any point
+    // leaves the earlier file as it was.
+    std::string temporary;
+    const int fd = createTemporaryBeside(destination.file, temporary);
+    if (fd < 0) fail(errno);
+    bool complete = (!destination.exists || ::fchmod(fd, destination.mode) == 0) &&
+                    writeBmp(fd, header, *this) && ::fsync(fd) == 0;
+    int error = complete ? 0 : errno;
+    if (::close(fd) != 0 && complete) {
+        complete = false;
+        error = errno;
     }
+    if (complete && ::rename(temporary.c_str(), destination.file.c_str()) != 0) {
+        complete = false;
+        error = errno;
+    }
+    if (complete) return;
+    ::unlink(temporary.c_str());
+    fail(error);
 }

@@ -42,11 +42,17 @@ public:
     // (top + picture.height > height). The colour list is left alone.
     void layOver(const Pixmap& picture, int top, int left, color transparent);
 
-    // Writes the picture as an uncompressed 32-bit BMP file, creating it with
-    // mode rw-rw-r-- (before the umask) or truncating it. Throws
-    // "Could not write file!" when the file cannot be opened or written, or
-    // when the picture is too large for the format's 32-bit size fields (then
-    // nothing is created). A regular file that could only be written in part
-    // is removed.
-    void write(const char* path) const;
+    // Writes the picture as an uncompressed 32-bit BMP file. The picture
+    // goes to a new file in the directory of `path` that then replaces
+    // `path`: a new file gets the mode rw-rw-r-- (before the umask), a
+    // replaced one keeps its permission bits. A symbolic link is followed
+    // and its final target replaced; of a file with several hard links only
+    // the name `path` gets the picture, the other names keep the old
+    // content. An existing file that is not a regular one (a device, a FIFO)
+    // is written in place. Throws "Could not write file!" when the picture
+    // cannot be written completely, or is too large for the format's 32-bit
+    // size fields; then any earlier file is left as it was, no other file
+    // is left behind, and `*failure` (when given) holds the error number of
+    // the failing step (EFBIG for a picture too large for the format).
+    void write(const char* path, int* failure = nullptr) const;
 };

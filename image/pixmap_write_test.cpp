@@ -2,12 +2,15 @@
 
 #include "pixmap.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,83 @@ TEST(PixmapWrite, PathsThatCannotBeOpened) {
     EXPECT_EQ(writeError(picture, dir.file("")), kCouldNotWrite);  // the directory itself
 }
 
+// The error number of a failed write, or 0 when it was written.
+int writeFailure(const Pixmap& picture, const std::string& path) {
+    int failure = 0;
+    try {
+        picture.write(path.c_str(), &failure);
+    } catch (const std::string&) {
+        return failure;
+    }
+    return 0;
+}
+
+TEST(PixmapWrite, TheCauseOfAFailureReachesTheCaller) {
+    TempDir dir;
+    const Pixmap picture(1, 1, 0);
+    EXPECT_EQ(writeFailure(picture, dir.file("missing/out.bmp")), ENOENT);
+    EXPECT_EQ(writeFailure(picture, ""), ENOENT);
+    EXPECT_EQ(writeFailure(picture, dir.path()), EISDIR);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(writeFailure(picture, "/dev/full"), ENOSPC);
+    }
+    Pixmap huge;
+    huge.width = huge.height = 32768;
+    EXPECT_EQ(writeFailure(huge, dir.file("huge.bmp")), EFBIG);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A chain of links, each relative to its own directory, leads to the file
+// that is replaced; the links stay links. A link to a missing file creates it.
+TEST(PixmapWrite, FollowsSymbolicLinksToTheirTarget) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("a/b"));
+    writeFile(dir.file("target.bmp"), "old");
+    fs::create_symlink("../../target.bmp", dir.file("a/b/middle.bmp"));
+    fs::create_symlink("a/b/middle.bmp", dir.file("first.bmp"));
+    fs::create_symlink("new.bmp", dir.file("a/dangling.bmp"));
+
+    Pixmap(1, 1, 0).write(dir.file("first.bmp").c_str());
+    Pixmap(2, 2, 0).write(dir.file("a/dangling.bmp").c_str());
+
+    EXPECT_EQ(readFile(dir.file("target.bmp")).size(), 58u);
+    EXPECT_TRUE(fs::is_symlink(dir.file("first.bmp")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("a/b/middle.bmp")));
+    EXPECT_EQ(readFile(dir.file("a/new.bmp")).size(), 70u);
+    EXPECT_TRUE(fs::is_symlink(dir.file("a/dangling.bmp")));
+}
+
+TEST(PixmapWrite, AReplacedFileKeepsItsPermissionBits) {
+    TempDir dir;
+    const std::string path = dir.file("out.bmp");
+    writeFile(path, std::string(1000, 'x'));
+    ::chmod(path.c_str(), 0604);
+    Pixmap(1, 1, 0).write(path.c_str());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(readFile(path).size(), 58u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A FIFO cannot be replaced; the picture goes into it.
+TEST(PixmapWrite, AFifoIsWrittenInPlace) {
+    TempDir dir;
+    const std::string path = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // keeps the FIFO open
+    ASSERT_GE(reader, 0);
+    Pixmap(1, 1, 0x010203).write(path.c_str());
+    char received[100];
+    EXPECT_EQ(::read(reader, received, sizeof received), 58);
+    EXPECT_EQ(std::string(received + 54, 4), bytes({3, 2, 1, 0}));
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
 TEST(PixmapWrite, AFullDeviceIsReportedAndLeftInPlace) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is missing here";
     EXPECT_EQ(writeError(Pixmap(10, 10, 0), "/dev/full"), kCouldNotWrite);
@@ -143,7 +223,7 @@ TEST(PixmapWrite, APartlyWrittenFileIsRemoved) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 1000;
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(writeError(picture, path) == kCouldNotWrite ? 0 : 1);
+        _exit(writeFailure(picture, path) == EFBIG ? 0 : 1);
     };
     EXPECT_EXIT(writeWithLimit(), ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(std::filesystem::exists(path));

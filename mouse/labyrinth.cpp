@@ -216,12 +216,13 @@ namespace {
 // Thrown with a message for the user when an answer cannot be used.
 struct BadAnswer {
     std::string message;
+    bool inputEnded = false;  // the input ended while a question waited for its answer
 };
 
 std::string readWord(std::istream& in, const std::string& what) {
     std::string word;
     if (!(in >> word))
-        throw BadAnswer{"Fehler: Die Eingabe endet, bevor die " + what + " angegeben ist."};
+        throw BadAnswer{"Fehler: Die Eingabe endet, bevor die " + what + " angegeben ist.", true};
     return word;
 }
 
@@ -246,7 +247,8 @@ int readCoordinate(std::istream& in, const std::string& what) {
 
 }  // namespace
 
-int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err,
+                         bool questionsShareTerminal) {
     int status = 1;
     try {
         out << "Labyrinth-Quelldatei: " << std::flush;
@@ -260,10 +262,19 @@ int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err)
         out << "\ty: " << std::flush;
         const int cheeseY = readCoordinate(in, "K\xE4sekoordinate y");
 
+        // The name goes to the platform up to its first zero byte; opening
+        // that shorter name would read a file that nobody named.
+        if (fileName.find('\0') != std::string::npos)
+            throw BadAnswer{"Fehler: Die Labyrinth-Quelldatei \"" + fileName +
+                            "\" kann nicht ge\xF6"
+                            "ffnet werden: Der Name enth\xE4lt ein Nullbyte."};
         const Labyrinth labyrinth(fileName.c_str());
         out << formatReport(labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY));
         status = 0;
     } catch (const BadAnswer& bad) {
+        // The message starts on a line of its own rather than after the
+        // question; the line end goes to `err`, so `out` stays as it is.
+        if (bad.inputEnded && questionsShareTerminal) err << '\n';
         err << bad.message << '\n';
     } catch (const std::runtime_error& failure) {
         err << failure.what() << '\n';

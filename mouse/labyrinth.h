@@ -80,5 +80,9 @@ std::string formatReport(const std::vector<Move>& report);
 // coordinates on `out`, reads the answers from `in`, then reads the map and
 // prints the mouse's report. Returns the exit status: 0 after a report, 1
 // after a message on `err` about an answer or the file (then no report) or
-// about output that could not be written.
-int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err);
+// about output that could not be written. A file name with a zero byte is
+// refused. When `questionsShareTerminal` (`out` and `err` go to the same
+// terminal) and the input ends while a question waits, the message about it
+// starts on a new line.
+int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err,
+                         bool questionsShareTerminal = false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "terminal_run.h"
 #include "test_files.h"
 
 namespace {
@@ -164,7 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fehler: Die Labyrinth-Quelldatei \"fehlt.txt\" kann nicht ge\xF6"
                  "ffnet werden."},
         BadInput{"Directory", ". 8 8 8 8\n", allQuestions,
-                 "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."}),
+                 "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."},
+        // field.txt exists: the name must not be cut at the zero byte.
+        BadInput{"ZeroByte", std::string("field.txt\0x 8 8 8 8\n", 20), allQuestions,
+                 "Fehler: Die Labyrinth-Quelldatei \"field.txt" + std::string(1, '\0') +
+                     "x\" kann nicht ge\xF6"
+                     "ffnet werden: Der Name enth\xE4lt ein Nullbyte."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// At a terminal, the message about input that ended at a question starts on
+// a line of its own.
+TEST(LabyrinthProgram, EndOfInputAtATerminalLeavesTheQuestionsLine) {
+    const RunResult result = runOnTerminal(LABYRINTH_PATH, "field.txt\n\x04", MAZES_DIR);
+    EXPECT_EQ(result.out,
+              fileQuestion +
+                  "Startkoordinaten:\n\tx: \n"
+                  "Fehler: Die Eingabe endet, bevor die Startkoordinate x angegeben ist.\n");
+    EXPECT_EQ(result.status, 1);
+}
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "labyrinth.h"
 
 int main() {
-    return runLabyrinthDialogue(std::cin, std::cout, std::cerr);
+    return runLabyrinthDialogue(std::cin, std::cout, std::cerr,
+                                isatty(STDOUT_FILENO) && isatty(STDERR_FILENO));
 }

@@ -18,22 +18,29 @@ inline int cellLeft(Pos cell) {
     return 50 * cell.x + 20 * cell.z - 80;
 }
 
+// An instance whose picture the canvas cannot hold whole at its cell.
+struct ClippedObject {
+    const Object* object;
+    Pos cell;
+    bool partlyVisible;  // false when no part of the picture lies on the canvas
+};
+
+// A drawn layout and the instances that were cut at the canvas's edges.
+struct Composition {
+    Pixmap canvas;
+    std::vector<ClippedObject> clipped;  // in drawing order
+};
+
 // Draws the pictures of the layout's instances into a white 400 x 300
 // canvas, back layer first (z, then x, then y), white being transparent, so
-// that nearer layers cover farther ones. Throws the overlay's message when a
-// picture does not fit the canvas at its cell.
-Pixmap compose(const Complex& layout);
+// that nearer layers cover farther ones. A picture that does not fit the
+// canvas at its cell is drawn in the part that does (the overlay leaves the
+// canvas's last column alone, so that column counts as outside) and listed
+// in `clipped`.
+Composition compose(const Complex& layout);
 
-// Writes `canvas` as a BMP file at `path`. When writing fails, the
-// writer's message is thrown and no partly written picture is left behind
-// (the writer removes it). A path holding a zero byte is refused the same way.
-void writePicture(const Pixmap& canvas, const std::string& path);
-
-// The phases after the sentence input: completes the relations of every
-// instance of `scene`, searches the layout in passes, draws it, asks for the
-// output path on standard input and writes the picture there. Returns the
-// exit status: 0 once written; 1 after a message on standard error when the
-// layout cannot be drawn, the path cannot be written or the input ended
-// before a path was named. When the search runs out of its work budget, a
-// warning goes to standard error and the front-candidate layout is drawn.
-int placeDrawAndWrite(const std::vector<Object*>& scene);
+// Writes `canvas` as a BMP file at `path`. When writing fails, the writer's
+// message is thrown, any earlier file at `path` is left as it was, and
+// `*failure` (when given) holds the error number of the failing step. A path
+// holding a zero byte is refused the same way, with the error number 0.
+void writePicture(const Pixmap& canvas, const std::string& path, int* failure = nullptr);

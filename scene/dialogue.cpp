@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
 
 #include "interpreter.h"
@@ -35,6 +38,33 @@ LineRead readLine(std::istream& in, std::string& line) {
     return tooLong ? LineRead::tooLong : LineRead::line;
 }
 
+// A message about input that ended while a prompt waits for its answer
+// starts on a line of its own when prompt and message share a terminal; the
+// line end goes to standard error, so standard output stays as it is.
+void endPromptLine() {
+    if (isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::cerr << '\n';
+}
+
+// Why writing to `path` failed with the error number `error`, as a German
+// sentence.
+std::string writeFailureCause(const std::string& path, int error) {
+    if (path.find('\0') != std::string::npos) return "Der Name enth\xE4lt ein Nullbyte.";
+    switch (error) {
+    case ENOENT: return "Das Verzeichnis existiert nicht.";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Verzeichnis.";
+    case EISDIR: return "Das ist ein Verzeichnis, keine Datei.";
+    case EACCES:
+    case EPERM: return "Keine Schreibrechte.";
+    case EROFS: return "Das Dateisystem ist schreibgesch\xFCtzt.";
+    case ENOSPC:
+    case EDQUOT: return "Der Datentr\xE4ger ist voll.";
+    case EFBIG: return "Die Datei w\xE4re zu gro\xDF.";
+    case ELOOP: return "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele.";
+    case ENAMETOOLONG: return "Der Name ist zu lang.";
+    default: return std::string(std::strerror(error)) + ".";
+    }
+}
+
 }  // namespace
 
 bool loadLibrary(std::vector<Object>& library) {
@@ -42,6 +72,7 @@ bool loadLibrary(std::vector<Object>& library) {
     std::cout << "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
     std::string directory;
     if (!(std::cin >> directory)) {
+        endPromptLine();
         std::cerr << "Die Eingabe endete, bevor ein Verzeichnis genannt wurde.\n";
         return false;
     }
@@ -59,6 +90,7 @@ bool readSentences(const std::vector<Object>& library, std::map<std::string, Obj
         std::cout << "vuro> ";
         switch (readLine(std::cin, line)) {
         case LineRead::ended:
+            endPromptLine();
             std::cerr << "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
             return false;
         case LineRead::tooLong:
@@ -107,14 +139,55 @@ private:
 
 }  // namespace
 
-PlacementResult searchLayout(const std::vector<Object*>& scene, std::int64_t budget) {
+void completeRelations(const std::vector<Object*>& scene) {
     for (Object* instance : scene) resort(instance);
+}
+
+PlacementResult searchLayout(const std::vector<Object*>& scene, std::int64_t budget) {
     placement::ProgressReport report;
     if (isatty(STDERR_FILENO)) report = ProgressLine();
     PlacementResult placed = placeScene(scene, budget, std::cout, report);
     std::cout << "\n";
     if (placed.budgetExhausted) std::cerr << placementBudgetWarning(placed);
     return placed;
+}
+
+Pixmap drawLayout(const Complex& layout) {
+    Composition drawn = compose(layout);
+    for (const ClippedObject& clipped : drawn.clipped) {
+        std::cerr << "Hinweis: Das Objekt " << clipped.object->name << " in Zelle ("
+                  << clipped.cell.x << ", " << clipped.cell.y << ", " << clipped.cell.z << ") ist ";
+        if (clipped.partlyVisible)
+            std::cerr << "am Bildrand abgeschnitten.\n";
+        else
+            std::cerr << "nicht sichtbar, es liegt ganz au\xDF" "erhalb des Bildes.\n";
+    }
+    return std::move(drawn.canvas);
+}
+
+int writeToAskedPath(const Pixmap& canvas) {
+    while (true) {
+        std::cout << "Schreiben nach: ";
+        std::string path;
+        if (!(std::cin >> path)) {
+            endPromptLine();
+            std::cerr << "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein Bild "
+                         "geschrieben.\n";
+            return 1;
+        }
+        int error = 0;
+        try {
+            writePicture(canvas, path, &error);
+            std::cout << "Geschrieben!\n";
+            return 0;
+        } catch (const std::string& message) {
+            std::cerr << message << "\n"
+                      << "Die Datei \"" << path << "\" kann nicht geschrieben werden: "
+                      << writeFailureCause(path, error) << "\n";
+        }
+        // The next answer is typed after the message, on a line of its own.
+        std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
 }
 
 int runGuarded(const std::function<int()>& dialogue) {

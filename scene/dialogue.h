@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compose.h"
 #include "placement.h"
 #include "relations.h"
 
@@ -37,14 +38,30 @@ struct SceneInput {
 // a message on standard error, when the input ended early.
 bool readScene(SceneInput& input);
 
-// Search phase: completes the relations of every instance of `scene`, in
-// order, searches the layout (printing the completing pass's "."), ends that
-// line, and warns on standard error when the search ran out of its work
-// budget. When standard error is a terminal and the search takes longer than
-// half a second, one line there, rewritten in place, shows how it goes; it
-// is cleared before the "." appears.
+// Relation phase: gives every instance of `scene`, in order, the inverse of
+// each relation that a sentence recorded (resort), so that the search sees
+// every relation from both of its objects.
+void completeRelations(const std::vector<Object*>& scene);
+
+// Search phase: searches the layout of a scene whose relations are complete
+// (printing the completing pass's "."), ends that line, and warns on
+// standard error when the search ran out of its work budget. When standard
+// error is a terminal and the search takes longer than half a second, one
+// line there, rewritten in place, shows how it goes; it is cleared before
+// the "." appears.
 PlacementResult searchLayout(const std::vector<Object*>& scene,
                              std::int64_t budget = defaultPlacementBudget);
+
+// Drawing phase: draws the layout and notes on standard error, one line per
+// instance, where a picture could be drawn only in part or not at all.
+Pixmap drawLayout(const Complex& layout);
+
+// Output phase: asks for an output path on standard input and writes
+// `canvas` there. After a failed write it names the path and the cause on
+// standard error and asks again. Returns the exit status: 0 once written,
+// 1 after a message on standard error when the input ended before a path
+// could be written.
+int writeToAskedPath(const Pixmap& canvas);
 
 // Runs `dialogue` and returns its exit status. An exception that leaves it,
 // or standard output that could not be written, ends the run with a message

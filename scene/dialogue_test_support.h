@@ -2,8 +2,10 @@
 
 // What the end-to-end tests of vuro and vuro-layout share.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -32,4 +34,30 @@ inline std::string prompts(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += "vuro> ";
     return text;
+}
+
+// The BMP file that vuro writes for a 400 x 300 canvas, given its pixels row
+// by row from the top, each 0x00RRGGBB.
+inline std::string canvasBmp(const std::vector<std::uint32_t>& canvas) {
+    std::string bytes(54 + 4 * canvas.size(), '\0');
+    const auto put = [&bytes](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 400, 4);
+    put(22, 300, 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    put(34, static_cast<std::uint32_t>(4 * canvas.size()), 4);
+    put(38, 5000, 4);
+    put(42, 5000, 4);
+    put(46, 1, 4);                               // the canvas lists one colour, white
+    for (std::size_t row = 0; row < 300; ++row)  // bottom row first
+        for (std::size_t column = 0; column < 400; ++column)
+            put(54 + 4 * ((299 - row) * 400 + column), canvas[row * 400 + column], 4);
+    return bytes;
 }

@@ -37,6 +37,8 @@ std::string listingFailureReason(int error) {
     case ENOENT: return "existiert nicht";
     case ENOTDIR: return "ist kein Verzeichnis";
     case EACCES: return "keine Leserechte";
+    case ELOOP: return "symbolische Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele";
+    case ENAMETOOLONG: return "Name zu lang";
     default: return std::strerror(error);
     }
 }

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     return runGuarded([budget] {
         SceneInput input;
         if (!readScene(input)) return 1;
+        completeRelations(input.scene);
         const PlacementResult placed = searchLayout(input.scene, budget);
         for (Object* instance : input.scene) {
             const Pos cell = placed.layout.positions.at(instance);

@@ -113,7 +113,6 @@ std::string prompts(int count) {
 const std::string searched = ".\n";
 const std::string asked = "Schreiben nach: ";
 const std::string done = "Geschrieben!\n";
-const std::string doesNotFit = "Doesn't fit!#Pixmap::layOver(Pixmap&,int, int,color);\n";
 const std::string noPath =
     "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein Bild geschrieben.\n";
 
@@ -197,24 +196,31 @@ INSTANTIATE_TEST_SUITE_P(
                          0,
                          "mein",
                          {}},
-                    Case{"undrawableCell",
+                    Case{"clippedAtTheRightEdge",
                          "gross\ngross#1 neben gross#1\n;\nbild.bmp\n",
-                         opening + loaded("gross") + prompts(2) + searched,
-                         doesNotFit,
-                         1,
-                         "",
-                         {}},
+                         opening + loaded("gross") + prompts(2) + searched + asked + done,
+                         "Hinweis: Das Objekt gross#1 in Zelle (5, 4, 4) ist am Bildrand "
+                         "abgeschnitten.\n",
+                         0,
+                         "bild.bmp",
+                         [] {
+                             std::vector<Pixel> pixels;  // the overlay never paints column 399
+                             for (int left = 250; left < 399; ++left) pixels.push_back({left, 200, 0xFF0000});
+                             return pixels;
+                         }()},
                     Case{"missingDirectory",
                          "default\n;\nfehlt/bild.bmp\n",
-                         rot + prompts(1) + searched + asked,
-                         "Could not write file!\n",
+                         rot + prompts(1) + searched + asked + asked,
+                         "Could not write file!\nDie Datei \"fehlt/bild.bmp\" kann nicht geschrieben "
+                         "werden: Das Verzeichnis existiert nicht.\n" + noPath,
                          1,
                          "",
                          {}},
                     Case{"pathIsADirectory",
                          "default\n;\nbilder\n",
-                         rot + prompts(1) + searched + asked,
-                         "Could not write file!\n",
+                         rot + prompts(1) + searched + asked + asked,
+                         "Could not write file!\nDie Datei \"bilder\" kann nicht geschrieben werden: "
+                         "Das ist ein Verzeichnis, keine Datei.\n" + noPath,
                          1,
                          "",
                          {}},

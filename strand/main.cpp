@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rna.h"
@@ -15,25 +15,29 @@ bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The first word of standard input: white space skipped, the word ended by
-// white space or the end of the input. Reads in large blocks and stops
-// reading once the word has ended; an input without a word gives "".
-// Empty when standard input cannot be read.
+enum class StrandRead { strand, forbidden, failed };
+
+// The strand: the first word of standard input, white space skipped, the
+// word ended by white space or the end of the input; an input without a word
+// gives "". Reads in large blocks and stops reading once the word has ended,
+// or at the block that holds a byte of the word that no strand may hold
+// (then `forbidden`, and the strand keeps only what came before that block),
+// so an endless input of such bytes is answered at once. `failed` when
+// standard input cannot be read.
 //
 // Each read takes what has arrived so far, without waiting for the block to
 // fill, so a word typed at a terminal or written into a pipe that stays open
 // is answered as soon as the white space after it arrives.
-std::optional<std::string> readFirstWord() {
+StrandRead readStrand(std::string& strand) {
     std::vector<char> block(1 << 20);
-    std::string word;
     bool started = false;
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return StrandRead::failed;
         }
-        if (got == 0) return word;
+        if (got == 0) return StrandRead::strand;
         const char* at = block.data();
         const char* end = at + got;
         if (!started) {
@@ -42,8 +46,10 @@ std::optional<std::string> readFirstWord() {
         }
         const char* wordEnd = at;
         while (wordEnd != end && !isWhiteSpace(*wordEnd)) ++wordEnd;
-        word.append(at, wordEnd);
-        if (wordEnd != end) return word;
+        const std::string_view part(at, static_cast<std::size_t>(wordEnd - at));
+        if (!complementOf(part)) return StrandRead::forbidden;
+        strand.append(part);
+        if (wordEnd != end) return StrandRead::strand;
     }
 }
 
@@ -51,17 +57,19 @@ std::optional<std::string> readFirstWord() {
 int findStemOfInput() {
     std::cout << "Schlange:\n" << std::flush;
     try {
-        const std::optional<std::string> strand = readFirstWord();
-        if (!strand) {
+        std::string strand;
+        switch (readStrand(strand)) {
+        case StrandRead::failed:
             std::cerr << "Die Schlange konnte nicht gelesen werden.\n";
             return 1;
-        }
-        if (!complementOf(*strand)) {
+        case StrandRead::forbidden:
             std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht "
                          "enthalten darf.\n";
             return 1;
+        case StrandRead::strand:
+            break;
         }
-        std::cout << formatStem(findStem(*strand));
+        std::cout << formatStem(findStem(strand));
     } catch (const std::bad_alloc&) {
         std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
         return 1;

@@ -164,6 +164,21 @@ TEST(ProgramRuns, ReportsUnreadableInput) {
     EXPECT_EQ(run.status, 1);
 }
 
+// An endless input is refused at its first block that holds a byte no
+// strand may hold; before the fix it was read until the memory ran out. The
+// timeout stands for "at once" on any machine.
+TEST(ProgramRuns, RefusesAnEndlessInputAtOnce) {
+    const std::string zeros = "exec cat /dev/zero 2>/dev/null";
+    for (const std::string& feed : {zeros, "printf GGGAAACCC; " + zeros}) {
+        SCOPED_TRACE(feed);
+        const RunResult run = runProgram(
+            "/bin/sh", "", "", {"-c", "{ " + feed + "; } | exec timeout 20 \"$0\"", RNA_PATH});
+        EXPECT_EQ(run.out, prompt);
+        EXPECT_EQ(run.err, forbidden);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 // Output that cannot be written (the device is full) is reported, not taken
 // for success, after any other message.
 TEST(ProgramRuns, ReportsOutputThatCannotBeWritten) {
