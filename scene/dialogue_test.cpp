@@ -4,18 +4,16 @@
 
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
+
+#include "scene_test_support.h"
 
 namespace {
 
 std::string errorOf(const std::function<int()>& dialogue, int expectedStatus) {
-    std::ostringstream err;
-    std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
-    const int status = runGuarded(dialogue);
-    std::cerr.rdbuf(saved);
-    EXPECT_EQ(status, expectedStatus);
-    return err.str();
+    CapturedStream err(std::cerr);
+    EXPECT_EQ(runGuarded(dialogue), expectedStatus);
+    return err.text();
 }
 
 TEST(RunGuarded, PassesTheStatusThrough) {

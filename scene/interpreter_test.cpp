@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
+
+#include "scene_test_support.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// Collects what is written to standard error while it lives.
-class CapturedErr {
-public:
-    CapturedErr() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
-    ~CapturedErr() { std::cerr.rdbuf(saved_); }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* saved_;
-};
 
 Object libraryObject(const std::string& name, color fill) { return Object(name, Pixmap(1, 1, fill)); }
 
@@ -35,7 +24,7 @@ struct Scene {
 
     // Runs the lines through the interpreter; returns what it wrote to standard error.
     std::string process(const std::vector<std::string>& lines) {
-        CapturedErr err;
+        CapturedStream err(std::cerr);
         for (const std::string& line : lines) ::process(library, names, list, line.c_str(), instances);
         return err.text();
     }

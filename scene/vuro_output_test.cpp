@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_test_support.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -72,9 +73,9 @@ std::string expectedBmp(const std::vector<Pixel>& pixels) {
 
 // A working directory with the picture directories bilder/ (rot.xpm) and
 // gross/ (gross.xpm), removed at the end of the test.
-class WorkDir {
+class PictureWorkDir {
   public:
-    WorkDir() {
+    PictureWorkDir() {
         fs::create_directory(dir_.file("bilder"));
         fs::create_directory(dir_.file("gross"));
         writeFile(dir_.file("bilder/rot.xpm"), rotXpm);
@@ -98,18 +99,6 @@ class WorkDir {
     TempDir dir_;
 };
 
-const std::string opening =
-    "INITIALISIERE...\n"
-    "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
-std::string loaded(const std::string& name) {
-    return "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"" + name +
-           "\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
-}
-std::string prompts(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "vuro> ";
-    return text;
-}
 const std::string searched = ".\n";
 const std::string asked = "Schreiben nach: ";
 const std::string done = "Geschrieben!\n";
@@ -135,7 +124,7 @@ class Dialogue : public testing::TestWithParam<Case> {};
 
 TEST_P(Dialogue, RunsToTheWrittenPicture) {
     const Case& c = GetParam();
-    WorkDir dir;
+    PictureWorkDir dir;
 
     const RunResult result = runProgram(VURO_PATH, c.input, dir.path());
 
@@ -232,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Examples, DrawTheShippedPictures) {
     for (const std::string name : {"szene", "widerspruch"}) {
         SCOPED_TRACE(name);
-        WorkDir dir;
+        PictureWorkDir dir;
         fs::remove_all(dir.path() + "/bilder");
         fs::create_directory_symlink(fs::path(REPOSITORY_ROOT) / "bilder", dir.path() + "/bilder");
         std::ifstream example(fs::path(REPOSITORY_ROOT) / "beispiele" / (name + ".txt"));

@@ -2,6 +2,7 @@
 # Builds everything and runs every test.
 #   scripts/test.sh                 release build in build/
 #   SANITIZE=ON scripts/test.sh     AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+#   JOBS=4 scripts/test.sh          at most 4 compilers and tests at a time (all cores by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,5 +19,6 @@ else
 fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSANITIZE="$sanitize" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+jobs=${JOBS:-$(nproc)}
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"
