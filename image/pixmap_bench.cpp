@@ -19,11 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "image_tools.h"
 #include "run_program.h"
 
 namespace {
 
-const std::string kConvert = "/usr/bin/convert-im6.q16";
 constexpr int kSide = 2000;
 constexpr int kColours = 300;
 
@@ -98,13 +98,13 @@ void BM_RasterAloneAsProcess(benchmark::State& state) {
 BENCHMARK(BM_RasterAloneAsProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageMagickConvert(benchmark::State& state) {
-    if (!std::filesystem::exists(kConvert)) {
-        state.SkipWithError("/usr/bin/convert-im6.q16 is not installed (Debian package imagemagick)");
+    if (!std::filesystem::exists(imageMagickConvert)) {
+        state.SkipWithError((imageMagickConvert + " is not installed (Debian package imagemagick)").c_str());
         return;
     }
     const std::string xpm = (workDir / "bench.xpm").string(), bmp = (workDir / "magick.bmp").string();
     for (auto _ : state) {
-        const RunResult result = runProgram(kConvert, "", "", {xpm, bmp});
+        const RunResult result = runProgram(imageMagickConvert, "", "", {xpm, bmp});
         if (result.status != 0) state.SkipWithError(("convert failed: " + result.err).c_str());
     }
 }

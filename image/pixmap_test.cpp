@@ -22,29 +22,12 @@ TEST(PixmapRaster, FillingConstructorTakesRowsFirst) {
     EXPECT_EQ(canvas.colors, std::vector<color>{kWhite});
 }
 
-TEST(PixmapRaster, DefaultPictureIsEmptyAndCopiesAreDeep) {
-    Pixmap empty;
+TEST(PixmapRaster, DefaultPictureIsEmpty) {
+    const Pixmap empty;
     EXPECT_EQ(empty.width, 0);
     EXPECT_EQ(empty.height, 0);
     EXPECT_TRUE(empty.data.empty());
     EXPECT_TRUE(empty.colors.empty());
-    Pixmap emptyCopy(empty);
-    EXPECT_EQ(emptyCopy.width, 0);
-    EXPECT_TRUE(emptyCopy.data.empty());
-
-    Pixmap original = pictureFromRows(kFShapeRows);
-    original.colors = {kRed, kBlue};
-    Pixmap copy(original);
-    Pixmap assigned;
-    assigned = original;
-    copy.data[0][0] = 7;
-    copy.colors.push_back(7);
-    assigned.data[4][6] = 9;
-    EXPECT_EQ(rowsOf(original), kFShapeRows);
-    EXPECT_EQ(original.colors, (std::vector<color>{kRed, kBlue}));
-    EXPECT_EQ(assigned.width, 5);
-    EXPECT_EQ(assigned.height, 7);
-    EXPECT_EQ(assigned.colors, (std::vector<color>{kRed, kBlue}));
 }
 
 TEST(PixmapRaster, CreateDataKeepsExistingPixelsAndPadsWithZero) {

@@ -9,19 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "image_tools.h"
 #include "pixmap_test_support.h"
 #include "run_program.h"
 
 namespace {
-
-// Called by full path: another "convert" may come first on PATH.
-const std::string kConvert = "/usr/bin/convert-im6.q16";
-const std::string kPpmToXpm = "/usr/bin/ppmtoxpm";
-
-#define SKIP_WITHOUT(tool)                                                      \
-    if (!std::filesystem::exists(tool))                                         \
-    GTEST_SKIP() << "SKIPPED: " << (tool) << " is not installed; install the " \
-                 << "Debian packages imagemagick and netpbm to run this check"
 
 using Rows = std::vector<std::vector<color>>;
 
@@ -67,13 +59,13 @@ Rows parsePpm(const std::string& ppm) {
 
 // What ImageMagick sees in a BMP file we wrote.
 Rows imageMagickRows(const std::string& bmpPath) {
-    const RunResult result = runProgram(kConvert, "", "", {bmpPath, "-depth", "8", "ppm:-"});
+    const RunResult result = runProgram(imageMagickConvert, "", "", {bmpPath, "-depth", "8", "ppm:-"});
     EXPECT_EQ(result.status, 0) << result.err;
     return parsePpm(result.out);
 }
 
 TEST(PixmapTools, ImageMagickReadsOurBmpPixelForPixel) {
-    SKIP_WITHOUT(kConvert);
+    SKIP_WITHOUT_TOOL(imageMagickConvert);
     const struct {
         const char* name;
         Rows rows;
@@ -102,7 +94,7 @@ int charsPerPixel(const std::string& xpm) {
 }
 
 TEST(PixmapTools, OurReaderReadsNetpbmXpm) {
-    SKIP_WITHOUT(kPpmToXpm);
+    SKIP_WITHOUT_TOOL(netpbmPpmToXpm);
     const struct {
         const char* name;
         Rows rows;
@@ -117,7 +109,7 @@ TEST(PixmapTools, OurReaderReadsNetpbmXpm) {
         SCOPED_TRACE(c.name);
         const std::string ppmPath = dir.file("picture.ppm");
         writeFile(ppmPath, ppmText(c.rows));
-        const RunResult xpm = runProgram(kPpmToXpm, "", "", {"-hexonly", ppmPath});
+        const RunResult xpm = runProgram(netpbmPpmToXpm, "", "", {"-hexonly", ppmPath});
         ASSERT_EQ(xpm.status, 0) << xpm.err;
         EXPECT_EQ(charsPerPixel(xpm.out), c.charsPerPixel);
         try {
@@ -131,11 +123,11 @@ TEST(PixmapTools, OurReaderReadsNetpbmXpm) {
 
 // The whole road: netpbm's XPM through our reader and writer into ImageMagick.
 TEST(PixmapTools, NetpbmXpmToOurBmpToImageMagick) {
-    SKIP_WITHOUT(kPpmToXpm);
-    SKIP_WITHOUT(kConvert);
+    SKIP_WITHOUT_TOOL(netpbmPpmToXpm);
+    SKIP_WITHOUT_TOOL(imageMagickConvert);
     TempDir dir;
     writeFile(dir.file("f.ppm"), ppmText(kFShapeRows));
-    const RunResult xpm = runProgram(kPpmToXpm, "", "", {"-hexonly", dir.file("f.ppm")});
+    const RunResult xpm = runProgram(netpbmPpmToXpm, "", "", {"-hexonly", dir.file("f.ppm")});
     ASSERT_EQ(xpm.status, 0) << xpm.err;
     const std::string bmpPath = dir.file("f.bmp");
     readXpm(xpm.out).write(bmpPath.c_str());

@@ -256,8 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{"SweepMissesCheese", 8, 8, 1, 1, sweepFromTheMiddle()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SweepFromTheMiddle, Has98Steps) {
-    EXPECT_EQ(sweepFromTheMiddle().size(), 98u + 1u);
+// Counted apart from the step list above: 7 steps north, six columns of one
+// step west and 14 along, one step west into the corner, then the start.
+TEST_F(LabyrinthFiles, SweepFromTheMiddleTakes98Steps) {
+    const Labyrinth field = read(joinLines(openField()));
+    EXPECT_EQ(field.simulateMouse(8, 8, 1, 1).size(), 98u + 1u);
 }
 
 TEST_F(LabyrinthFiles, StartOutsideTheMapIsRefused) {

@@ -116,15 +116,13 @@ TEST(LoadObjects, RelativeDirectoryWithOrWithoutSlash) {
     TempDir dir;
     fs::create_directory(dir.path() + "/bilder");
     writeFile(dir.path() + "/bilder/haus.xpm", twoByOne);
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    const WorkingDirectory inDir(dir.path());
     for (const char* argument : {"bilder", "bilder/", "./bilder"}) {
         CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         EXPECT_EQ(namesOf(loadObjects(argument)), std::vector<std::string>{"haus"}) << argument;
     }
     CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     loadObjects("fehlt");
-    fs::current_path(before);
     EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n0 Objekte geladen.\n");
     EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"" + dir.path() + "/fehlt/\" kann nicht gelesen werden (existiert nicht).\n");
 }
@@ -178,20 +176,17 @@ TEST(LoadObjects, UnreadablePictureIsSkippedSilently) {
 
 TEST(LoadObjects, DeletedWorkingDirectoryKeepsThePathRelative) {
     TempDir dir;
-    const fs::path before = fs::current_path();
     fs::create_directory(dir.path() + "/weg");
-    fs::current_path(dir.path() + "/weg");
+    const WorkingDirectory inWeg(dir.path() + "/weg");
     fs::remove(dir.path() + "/weg");
     CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     EXPECT_TRUE(loadObjects("bilder").empty());
-    fs::current_path(before);
     EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"bilder/\" kann nicht gelesen werden (existiert nicht).\n");
 }
 
 TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
     TempDir dir;
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    const WorkingDirectory inDir(dir.path());
     const std::string level(200, 'v');
     int depth = 0;
     for (std::size_t length = dir.path().size(); length <= 4200; length += level.size() + 1, ++depth) {
@@ -212,7 +207,6 @@ TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
         fs::current_path("..");
         fs::remove(level);
     }
-    fs::current_path(before);
     EXPECT_EQ(namesOf(library), std::vector<std::string>{"haus"});
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogue_test_support.h"
+#include "image_tools.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -207,6 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          "",
                          {}},
+                    // The whole word is the path; the part before the zero
+                    // byte is not written instead.
+                    Case{"pathWithAZeroByte",
+                         std::string("default\n;\nbild\0.bmp\n", 20),
+                         rot + prompts(1) + searched + asked,
+                         "Could not write file!\n",
+                         1,
+                         "",
+                         {}},
                     Case{"inputEndsBeforeThePath",
                          "default\n;\n \n",
                          rot + prompts(1) + searched + asked,
@@ -217,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // The shipped examples run from a directory that holds the shipped pictures,
-// and draw what the pictures beside them in docs/ show.
+// and draw what the pictures beside them in docs/ show (compared where
+// ImageMagick can read those; the test is marked skipped where it cannot).
 TEST(Examples, DrawTheShippedPictures) {
     for (const std::string name : {"szene", "widerspruch"}) {
         SCOPED_TRACE(name);
@@ -237,15 +248,11 @@ TEST(Examples, DrawTheShippedPictures) {
         const std::string bmp = dir.read(name + ".bmp");
         ASSERT_EQ(bmp.size(), 54u + 480000u);
 
-        if (std::system("command -v convert >/dev/null 2>&1") != 0) {
-            std::cout << "ImageMagick's convert is missing; the docs picture is not compared.\n";
-            continue;
-        }
+        if (!std::filesystem::exists(imageMagickConvert)) continue;
         const std::string png = (fs::path(REPOSITORY_ROOT) / "docs" / (name + ".png")).string();
-        ASSERT_EQ(std::system(
-                      ("convert '" + png + "' -depth 8 rgb:'" + dir.path() + "/docs.rgb'").c_str()),
-                  0);
-        const std::string rgb = dir.read("docs.rgb");
+        const RunResult converted = runProgram(imageMagickConvert, "", "", {png, "-depth", "8", "rgb:-"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        const std::string& rgb = converted.out;
         ASSERT_EQ(rgb.size(), 3u * 400u * 300u);
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 400; ++x) {
@@ -257,6 +264,7 @@ TEST(Examples, DrawTheShippedPictures) {
                     << "pixel " << x << "," << y;
             }
     }
+    SKIP_WITHOUT_TOOL(imageMagickConvert);
 }
 
 }  // namespace
