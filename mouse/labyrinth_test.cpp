@@ -312,7 +312,7 @@ TEST_F(LabyrinthFiles, WalledInStart) {
     EXPECT_EQ(read(joinLines(lines)).simulateMouse(5, 5, 5, 5), (std::vector{startAt(5, 5), eats}));
 }
 
-// The mouse's walk step by step as it is described, without any stop for a
+// The mouse's walk taken one step at a time by its rules, without any stop for a
 // walk that repeats itself; instead, every state the mouse has been in is
 // remembered in full, and the walk counts as endless when a state comes back.
 // The walk from a state depends on nothing else, so a state that comes back

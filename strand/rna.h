@@ -22,13 +22,13 @@ struct Stem {
 // Empty when the strand holds any other byte (lower case and T included).
 std::optional<std::string> complementOf(std::string_view strand);
 
-// The search exactly as the program describes it: for every centre k from 2
+// The plain search, kept as the reference for findStem: for every centre k from 2
 // upwards (while k <= N - 2 and the best stem is shorter than N - k), pass 1
 // walks the pairs (p, 2k - p) around a loop of three bases and pass 2 the
 // pairs (p, 2k - 1 - p) around a loop of four, each from the outermost pair
 // inwards. Every run of consecutive base pairs that is at least as long as
 // the best stem becomes the best stem, so ties go to the later run.
-// About N^2/2 pair tests; kept as the reference for findStem.
+// About N^2/2 pair tests.
 // REQUIRES: `strand` holds only A, C, G and U.
 Stem findStemLiteral(std::string_view strand);
 
