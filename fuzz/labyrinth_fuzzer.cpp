@@ -15,6 +15,8 @@
 #include "labyrinth.h"
 #include "support.h"
 
+namespace mouse {
+
 namespace {
 
 const std::string& mapPath() {
@@ -57,6 +59,8 @@ void checkReport(const Labyrinth& labyrinth, const std::vector<Move>& report, in
 
 }  // namespace
 
+}  // namespace mouse
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(bytes), size);
     const std::size_t lineEnd = input.find('\n');
@@ -69,24 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     numbers >> startX >> startY >> cheeseX >> cheeseY;
 
     {
-        std::ofstream file(mapPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream file(mouse::mapPath(), std::ios::binary | std::ios::trunc);
         file.write(drawing.data(), static_cast<std::streamsize>(drawing.size()));
         if (!file.flush()) std::abort();
     }
-    const Labyrinth labyrinth(mapPath().c_str());
+    const mouse::Labyrinth labyrinth(mouse::mapPath().c_str());
     for (const auto& column : labyrinth.cells)
         for (unsigned char code : column)
             if (code > 15) std::abort();
 
-    std::vector<Move> report;
+    std::vector<mouse::Move> report;
     try {
         report = labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY);
     } catch (const std::out_of_range&) {
-        if (onMap(startX, startY)) std::abort();
+        if (mouse::onMap(startX, startY)) std::abort();
         return 0;
     }
-    if (!onMap(startX, startY)) std::abort();
-    checkReport(labyrinth, report, startX, startY, cheeseX, cheeseY);
-    (void)formatReport(report);
+    if (!mouse::onMap(startX, startY)) std::abort();
+    mouse::checkReport(labyrinth, report, startX, startY, cheeseX, cheeseY);
+    (void)mouse::formatReport(report);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace mouse {
+
 // A cell of the map, counted from 0: x the column from the west, y the row
 // from the south.
 struct Pos {
@@ -82,3 +84,5 @@ std::string formatReport(const std::vector<Move>& report);
 // after a message on `err` about an answer or the file (then no report) or
 // about output that could not be written.
 int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace mouse

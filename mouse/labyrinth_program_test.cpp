@@ -9,6 +9,8 @@
 #include "run_program.h"
 #include "test_files.h"
 
+namespace mouse {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -168,3 +170,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace mouse

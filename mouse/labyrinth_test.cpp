@@ -15,6 +15,8 @@
 
 #include "test_files.h"
 
+namespace mouse {
+
 // Readable failure messages.
 void PrintTo(const Move& move, std::ostream* out) {
     *out << "{" << move.kind << "," << move.x << "," << move.y << "}";
@@ -432,3 +434,5 @@ TEST(FormatReport, OneLinePerRecord) {
 }
 
 }  // namespace
+
+}  // namespace mouse

@@ -3,5 +3,5 @@
 #include "labyrinth.h"
 
 int main() {
-    return runLabyrinthDialogue(std::cin, std::cout, std::cerr);
+    return mouse::runLabyrinthDialogue(std::cin, std::cout, std::cerr);
 }

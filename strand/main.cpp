@@ -56,12 +56,12 @@ int findStemOfInput() {
             std::cerr << "Die Schlange konnte nicht gelesen werden.\n";
             return 1;
         }
-        if (!complementOf(*strand)) {
+        if (!strand::complementOf(*strand)) {
             std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht "
                          "enthalten darf.\n";
             return 1;
         }
-        std::cout << formatStem(findStem(*strand));
+        std::cout << strand::formatStem(strand::findStem(*strand));
     } catch (const std::bad_alloc&) {
         std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
         return 1;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace strand {
+
 // A hairpin stem: positions counted from 0. The first half runs upwards from
 // firstStart to firstEnd; the second half holds their partners, so it runs
 // downwards from secondStart (partner of firstStart) to secondEnd (partner of
@@ -45,3 +47,5 @@ Stem findStemWith(std::string_view strand);
 
 // The result line "(a-b,c-d)\n" with the positions counted from 1.
 std::string formatStem(const Stem& stem);
+
+}  // namespace strand

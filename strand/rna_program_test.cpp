@@ -9,6 +9,8 @@
 #include "rna.h"
 #include "run_program.h"
 
+namespace strand {
+
 namespace {
 
 const std::string prompt = "Schlange:\n";
@@ -132,3 +134,5 @@ TEST(ProgramRuns, ReportsAStrandTooLongForTheMemory) {
 }
 
 }  // namespace
+
+}  // namespace strand
