@@ -31,5 +31,5 @@ std::string normalizeWord(std::string word);
 //
 // `instances` owns every scene instance; its elements never move, so the
 // pointers in `scene`, `names` and the relation maps stay valid.
-void process(std::vector<Object> library, std::map<std::string, Object*>& names,
+void process(const std::vector<Object>& library, std::map<std::string, Object*>& names,
              std::vector<Object*>& scene, const char* line, std::deque<Object>& instances);
