@@ -26,7 +26,9 @@ const std::string& mapPath() {
 }
 
 // Coordinates counted from 1, as the walk takes them.
-bool onMap(long long x, long long y) { return x >= 1 && x <= labyrinthSize && y >= 1 && y <= labyrinthSize; }
+bool onMap(long long x, long long y) {
+    return x >= 1 && x <= labyrinthSize && y >= 1 && y <= labyrinthSize;
+}
 
 // Replays the report on the map: every step leaves the mouse's cell through
 // an open side, and the report ends with the start place (and the meal, if

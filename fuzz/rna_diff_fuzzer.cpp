@@ -17,8 +17,13 @@ namespace {
 
 char base(unsigned char byte) {
     switch (byte) {
-        case 'A': case 'C': case 'G': case 'U': return static_cast<char>(byte);
-        default: return "ACGU"[byte & 3];
+        case 'A':
+        case 'C':
+        case 'G':
+        case 'U':
+            return static_cast<char>(byte);
+        default:
+            return "ACGU"[byte & 3];
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "pixmap.h"
 
-#include <climits>
-
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include "pixmap_test_support.h"
 
@@ -97,7 +97,8 @@ TEST(PixmapOverlay, FitTestBorders) {
             EXPECT_NO_THROW(canvas.layOver(picture, c.top, c.left, kWhite));
             if (c.pictureWidth > 0) {
                 EXPECT_EQ(canvas.data[c.left][c.top], kRed);
-                EXPECT_EQ(canvas.data[c.left + c.pictureWidth - 1][c.top + c.pictureHeight - 1], kRed);
+                EXPECT_EQ(canvas.data[c.left + c.pictureWidth - 1][c.top + c.pictureHeight - 1],
+                          kRed);
             }
         } else {
             try {

@@ -2,14 +2,13 @@
 // write, netpbm writes XPM files for our reader. Each check is skipped, with
 // a note saying so, where the tool is not installed.
 
-#include "pixmap.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "image_tools.h"
+#include "pixmap.h"
 #include "pixmap_test_support.h"
 #include "run_program.h"
 
@@ -22,7 +21,8 @@ Rows distinctColours(int width, int height) {
     Rows rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            rows[y].push_back(static_cast<color>((x * 17) << 16 | (y * 19) << 8 | (x * y * 7) % 256));
+            rows[y].push_back(
+                static_cast<color>((x * 17) << 16 | (y * 19) << 8 | (x * y * 7) % 256));
     return rows;
 }
 
@@ -31,7 +31,9 @@ std::string ppmText(const Rows& rows) {
     std::ostringstream out;
     out << "P3\n" << rows[0].size() << ' ' << rows.size() << "\n255\n";
     for (const auto& row : rows) {
-        for (color value : row) out << (value >> 16 & 0xFF) << ' ' << (value >> 8 & 0xFF) << ' ' << (value & 0xFF) << ' ';
+        for (color value : row)
+            out << (value >> 16 & 0xFF) << ' ' << (value >> 8 & 0xFF) << ' ' << (value & 0xFF)
+                << ' ';
         out << '\n';
     }
     return out.str();
@@ -59,7 +61,8 @@ Rows parsePpm(const std::string& ppm) {
 
 // What ImageMagick sees in a BMP file we wrote.
 Rows imageMagickRows(const std::string& bmpPath) {
-    const RunResult result = runProgram(imageMagickConvert, "", "", {bmpPath, "-depth", "8", "ppm:-"});
+    const RunResult result =
+        runProgram(imageMagickConvert, "", "", {bmpPath, "-depth", "8", "ppm:-"});
     EXPECT_EQ(result.status, 0) << result.err;
     return parsePpm(result.out);
 }

@@ -160,16 +160,15 @@ std::string withWallsAfterTheFirstMiB() {
            joinLines(std::vector<std::string>(31, std::string(31, '#')));
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, OddFiles,
-                         ::testing::Values(OddFile{"Empty", ""},
-                                           OddFile{"NoLineEnds", std::string(31, '#')},
-                                           OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
-                                           OddFile{"CarriageReturns", withCrLf()},
-                                           OddFile{"LinesTooLongAndTooMany", withLongLines()},
-                                           OddFile{"OpenBorder", withOpenBorder()},
-                                           OddFile{"WallsAfterTheFirstMiB",
-                                                   withWallsAfterTheFirstMiB()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Maps, OddFiles,
+    ::testing::Values(OddFile{"Empty", ""}, OddFile{"NoLineEnds", std::string(31, '#')},
+                      OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
+                      OddFile{"CarriageReturns", withCrLf()},
+                      OddFile{"LinesTooLongAndTooMany", withLongLines()},
+                      OddFile{"OpenBorder", withOpenBorder()},
+                      OddFile{"WallsAfterTheFirstMiB", withWallsAfterTheFirstMiB()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The lines after an over-long line keep their place in the drawing.
 TEST_F(LabyrinthFiles, OverLongLineDoesNotShiftTheNextLines) {
@@ -208,8 +207,8 @@ TEST_F(LabyrinthFiles, DirectoryIsReported) {
         Labyrinth map(dir.path().c_str());
         FAIL() << "no exception";
     } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" +
-                                                   dir.path() + "\" kann nicht gelesen werden.");
+        EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" + dir.path() +
+                                                   "\" kann nicht gelesen werden.");
     }
 }
 

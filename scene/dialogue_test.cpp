@@ -23,8 +23,10 @@ TEST(RunGuarded, PassesTheStatusThrough) {
 
 TEST(RunGuarded, TurnsEveryExceptionIntoAMessageAndStatusOne) {
     EXPECT_EQ(errorOf([]() -> int { throw std::bad_alloc(); }, 1),
-              "Programm abgebrochen: nicht gen\xFC" "gend Speicher.\n");
-    EXPECT_EQ(errorOf([]() -> int { throw std::runtime_error("kaputt"); }, 1), "Programm abgebrochen: kaputt\n");
+              "Programm abgebrochen: nicht gen\xFC"
+              "gend Speicher.\n");
+    EXPECT_EQ(errorOf([]() -> int { throw std::runtime_error("kaputt"); }, 1),
+              "Programm abgebrochen: kaputt\n");
     EXPECT_EQ(errorOf([]() -> int { throw std::string("Could not write file!"); }, 1),
               "Programm abgebrochen: Could not write file!\n");
     EXPECT_EQ(errorOf([]() -> int { throw 7; }, 1), "Programm abgebrochen: unbekannter Fehler.\n");

@@ -192,8 +192,7 @@ Lists listsOf(const TestScene& scene) {
     Lists lists;
     for (int i = 0; i < scene.size(); ++i)
         for (const auto& [relation, references] : scene.list()[i]->relationMap) {
-            std::vector<int>& out =
-                lists[{i, static_cast<int>(relation - relations)}];
+            std::vector<int>& out = lists[{i, static_cast<int>(relation - relations)}];
             for (const Object* reference : references) out.push_back(index.at(reference));
         }
     return lists;

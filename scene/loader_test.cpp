@@ -1,11 +1,10 @@
 #include "loader.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,12 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string twoByOne = "/* XPM */\nstatic char *bild[] = {\n\"2 1 2 1\",\n\"  c None\",\n\". c #FF0000\",\n\" .\"\n};\n";
+const std::string twoByOne =
+    "/* XPM */\nstatic char *bild[] = {\n\"2 1 2 1\",\n\"  c None\",\n\". c #FF0000\",\n\" "
+    ".\"\n};\n";
 const std::string threeByTwo = "\"3 2 1 1\" \"x c #00FF00\" \"xxx\" \"xxx\"";
 const std::string notXpm = "kein Bild\n";
 const std::string notCompliant =
     "The specified file is not XPM-compilant. Error in pixmap#Pixmap::Pixmap(string);";
-const std::string noRegularFile = "\" ist keine regul\xE4re Datei und wird \xFC" "bersprungen.\n";
+const std::string noRegularFile =
+    "\" ist keine regul\xE4re Datei und wird \xFC"
+    "bersprungen.\n";
 
 // The entry names in the order in which the platform lists them.
 std::vector<std::string> listing(const std::string& directory) {
@@ -74,7 +77,8 @@ TEST(LoadObjects, ReportsEveryEntryInReverseListingOrder) {
         {"a.xpm", {"\tObjekt \"a\" geladen.\n", "", "a"}},
         {"tisch.klein.xpm", {"\tObjekt \"tisch.klein\" geladen.\n", "", "tisch.klein"}},
         {"verweis.xpm", {"\tObjekt \"verweis\" geladen.\n", "", "verweis"}},
-        {"kaputt.xpm", {"", "\tFehler beim Laden von Objekt \"kaputt\":\n\t#->" + notCompliant + "\n", ""}},
+        {"kaputt.xpm",
+         {"", "\tFehler beim Laden von Objekt \"kaputt\":\n\t#->" + notCompliant + "\n", ""}},
         {"ordner.xpm", {"", "\tObjekt \"ordner" + noRegularFile, ""}},
         {"rohr.xpm", {"", "\tObjekt \"rohr" + noRegularFile, ""}},
     };
@@ -124,7 +128,8 @@ TEST(LoadObjects, RelativeDirectoryWithOrWithoutSlash) {
     CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     loadObjects("fehlt");
     EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n0 Objekte geladen.\n");
-    EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"" + dir.path() + "/fehlt/\" kann nicht gelesen werden (existiert nicht).\n");
+    EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"" + dir.path() +
+                                      "/fehlt/\" kann nicht gelesen werden (existiert nicht).\n");
 }
 
 TEST(LoadObjects, DirectoryThatCannotBeListed) {
@@ -140,7 +145,8 @@ TEST(LoadObjects, DirectoryThatCannotBeListed) {
         CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         EXPECT_TRUE(loadObjects(path).empty());
         EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n0 Objekte geladen.\n");
-        EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"" + path + "/\" kann nicht gelesen werden (" + reason + ").\n");
+        EXPECT_EQ(capturedErr.text(),
+                  "\tVerzeichnis \"" + path + "/\" kann nicht gelesen werden (" + reason + ").\n");
     }
 }
 
@@ -155,7 +161,8 @@ TEST(LoadObjects, UnreadablePictureIsSkippedSilently) {
     TempDir dir;
     writeFile(dir.path() + "/geheim.xpm", twoByOne);
     fs::permissions(dir.path() + "/geheim.xpm", fs::perms::none);
-    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     // Root reads every file, so the load runs in a child that gives up root.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -164,8 +171,9 @@ TEST(LoadObjects, UnreadablePictureIsSkippedSilently) {
         if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
         CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         const bool empty = loadObjects(dir.path()).empty();
-        const bool silent = capturedOut.text() == "Lade Objekte...\n\t3 Dateien gefunden.\n0 Objekte geladen.\n" &&
-                            capturedErr.text().empty();
+        const bool silent =
+            capturedOut.text() == "Lade Objekte...\n\t3 Dateien gefunden.\n0 Objekte geladen.\n" &&
+            capturedErr.text().empty();
         _exit(empty && silent ? 0 : 1);
     }
     int status = 0;
@@ -181,7 +189,8 @@ TEST(LoadObjects, DeletedWorkingDirectoryKeepsThePathRelative) {
     fs::remove(dir.path() + "/weg");
     CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     EXPECT_TRUE(loadObjects("bilder").empty());
-    EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"bilder/\" kann nicht gelesen werden (existiert nicht).\n");
+    EXPECT_EQ(capturedErr.text(),
+              "\tVerzeichnis \"bilder/\" kann nicht gelesen werden (existiert nicht).\n");
 }
 
 TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
@@ -189,7 +198,8 @@ TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
     const WorkingDirectory inDir(dir.path());
     const std::string level(200, 'v');
     int depth = 0;
-    for (std::size_t length = dir.path().size(); length <= 4200; length += level.size() + 1, ++depth) {
+    for (std::size_t length = dir.path().size(); length <= 4200;
+         length += level.size() + 1, ++depth) {
         fs::create_directory(level);
         fs::current_path(level);
     }
@@ -216,7 +226,8 @@ TEST(LoadObjects, ShippedPictureLibrary) {
     EXPECT_EQ(capturedErr.text(), "");
     const std::vector<std::string> names = namesOf(library);
     const std::set<std::string> loaded(names.begin(), names.end());
-    for (const char* name : {"haus", "baum", "turm", "auto", "sonne", "wolke", "hund", "katze", "mann", "frau"})
+    for (const char* name :
+         {"haus", "baum", "turm", "auto", "sonne", "wolke", "hund", "katze", "mann", "frau"})
         EXPECT_TRUE(loaded.count(name)) << name;
     for (const Object& object : library) {
         EXPECT_LE(object.image.width, 48) << object.name;

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Relations, TableHoldsTheSevenPhrasesInOrder) {
     const char* phrases[] = {"links von", "rechts von", "neben", "vor", "hinter", "xber", "unter"};
-    const int components[][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1},
+    const int components[][3] = {{-1, 0, 0}, {1, 0, 0},  {0, 0, 0}, {0, 0, 1},
                                  {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
     for (int i = 0; i < relationCount; ++i) {
         EXPECT_EQ(relations[i].phrase, phrases[i]);
@@ -20,7 +20,8 @@ TEST(Relations, TableHoldsTheSevenPhrasesInOrder) {
 
 TEST(Relations, InverseOfEachEntry) {
     const int inverse[] = {rechts, links, neben, hinter, vor, unter, xber};
-    for (int i = 0; i < relationCount; ++i) EXPECT_EQ(getInverse(&relations[i]), &relations[inverse[i]]) << i;
+    for (int i = 0; i < relationCount; ++i)
+        EXPECT_EQ(getInverse(&relations[i]), &relations[inverse[i]]) << i;
 }
 
 TEST(Relations, InverseComparesComponentsOnly) {

@@ -250,7 +250,8 @@ TEST(Examples, DrawTheShippedPictures) {
 
         if (!std::filesystem::exists(imageMagickConvert)) continue;
         const std::string png = (fs::path(REPOSITORY_ROOT) / "docs" / (name + ".png")).string();
-        const RunResult converted = runProgram(imageMagickConvert, "", "", {png, "-depth", "8", "rgb:-"});
+        const RunResult converted =
+            runProgram(imageMagickConvert, "", "", {png, "-depth", "8", "rgb:-"});
         ASSERT_EQ(converted.status, 0) << converted.err;
         const std::string& rgb = converted.out;
         ASSERT_EQ(rgb.size(), 3u * 400u * 300u);

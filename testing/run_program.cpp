@@ -20,7 +20,8 @@ void closeIfOpen(int& fd) {
 
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::string& input, const RunOptions& options) {
+RunResult runProgram(const std::string& program, const std::string& input,
+                     const RunOptions& options) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + options.deadline;
 
@@ -64,8 +65,8 @@ RunResult runProgram(const std::string& program, const std::string& input, const
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             result.timedOut = true;
-            std::cerr << "runProgram: " << program << " still ran after " << options.deadline.count()
-                      << " ms and was killed.\n";
+            std::cerr << "runProgram: " << program << " still ran after "
+                      << options.deadline.count() << " ms and was killed.\n";
             break;
         }
         pollfd fds[3];
@@ -73,7 +74,8 @@ RunResult runProgram(const std::string& program, const std::string& input, const
         if (fromOut >= 0) fds[n++] = {fromOut, POLLIN, 0};
         if (fromErr >= 0) fds[n++] = {fromErr, POLLIN, 0};
         if (toChild >= 0 && !inputDone) fds[n++] = {toChild, POLLOUT, 0};
-        const int polled = poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1'000'000)));
+        const int polled =
+            poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1'000'000)));
         if (polled < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll failed");
@@ -92,7 +94,8 @@ RunResult runProgram(const std::string& program, const std::string& input, const
             }
             ssize_t r = read(fds[i].fd, buffer, sizeof buffer);
             if (r > 0) {
-                (fds[i].fd == fromOut ? result.out : result.err).append(buffer, static_cast<size_t>(r));
+                (fds[i].fd == fromOut ? result.out : result.err)
+                    .append(buffer, static_cast<size_t>(r));
             } else if (r == 0 || errno != EINTR) {
                 closeIfOpen(fds[i].fd == fromOut ? fromOut : fromErr);
             }
@@ -109,8 +112,8 @@ RunResult runProgram(const std::string& program, const std::string& input, const
     return result;
 }
 
-RunResult runProgram(const std::string& program, const std::string& input, const std::string& workDir,
-                     const std::vector<std::string>& arguments) {
+RunResult runProgram(const std::string& program, const std::string& input,
+                     const std::string& workDir, const std::vector<std::string>& arguments) {
     RunOptions options;
     options.workDir = workDir;
     options.arguments = arguments;

@@ -29,7 +29,8 @@ struct RunOptions {
 
 // Runs `program`, feeding `input` on standard input and collecting standard
 // output and standard error separately.
-RunResult runProgram(const std::string& program, const std::string& input, const RunOptions& options);
+RunResult runProgram(const std::string& program, const std::string& input,
+                     const RunOptions& options);
 
 // The same with standard input closed after `input`.
 RunResult runProgram(const std::string& program, const std::string& input,

@@ -8,7 +8,9 @@
 
 #include "layout.h"
 
-int inverseOf(int relation) { return static_cast<int>(getInverse(&relations[relation]) - relations); }
+int inverseOf(int relation) {
+    return static_cast<int>(getInverse(&relations[relation]) - relations);
+}
 
 TestScene::TestScene(int size) {
     for (int i = 0; i < size; ++i) {
@@ -22,14 +24,16 @@ TestScene::TestScene(int size, const std::vector<Triple>& sentences) : TestScene
 }
 
 void TestScene::record(Triple sentence) {
-    std::vector<Object*>& references = (*this)[sentence.carrier].relationMap[&relations[sentence.relation]];
+    std::vector<Object*>& references =
+        (*this)[sentence.carrier].relationMap[&relations[sentence.relation]];
     Object* reference = &(*this)[sentence.reference];
     if (std::find(references.begin(), references.end(), reference) == references.end())
         references.push_back(reference);
 }
 
 void TestScene::append(Triple entry) {
-    (*this)[entry.carrier].relationMap[&relations[entry.relation]].push_back(&(*this)[entry.reference]);
+    (*this)[entry.carrier].relationMap[&relations[entry.relation]].push_back(
+        &(*this)[entry.reference]);
 }
 
 void TestScene::normalise() {
@@ -39,7 +43,9 @@ void TestScene::normalise() {
 CapturedStream::CapturedStream(std::ostream& stream)
     : stream_(stream), saved_(stream.rdbuf(text_.rdbuf())) {}
 
-CapturedStream::~CapturedStream() { stream_.rdbuf(saved_); }
+CapturedStream::~CapturedStream() {
+    stream_.rdbuf(saved_);
+}
 
 namespace {
 
@@ -48,7 +54,7 @@ Pos cellAt(int cell) {
 }
 
 class NodeCounter {
-public:
+  public:
     NodeCounter(const std::vector<Object*>& scene, long cap) : cap_(cap), at_(scene.size()) {
         // Each object's distinct (relation, reference) pairs, references by
         // their index in the scene: a reference listed twice under one
@@ -60,7 +66,8 @@ public:
                     const auto index = static_cast<std::size_t>(
                         std::find(scene.begin(), scene.end(), reference) - scene.begin());
                     const std::pair<const Relation*, std::size_t> pair{relation, index};
-                    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+                    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
+                        pairs.push_back(pair);
                 }
             pairs_.push_back(std::move(pairs));
         }
@@ -74,7 +81,7 @@ public:
         }
     }
 
-private:
+  private:
     // 1 when a path within the allowance completes, -1 when the cap is
     // passed, 0 otherwise.
     int descend(std::size_t level, int cost, int allowance) {
@@ -115,4 +122,6 @@ private:
 
 }  // namespace
 
-long literalNodes(const std::vector<Object*>& scene, long cap) { return NodeCounter(scene, cap).count(); }
+long literalNodes(const std::vector<Object*>& scene, long cap) {
+    return NodeCounter(scene, cap).count();
+}

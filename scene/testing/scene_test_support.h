@@ -32,7 +32,7 @@ int inverseOf(int relation);
 // and the scene list pointing to them in that order. The scene owns the
 // instances and stays where it is made, since the relations point into it.
 class TestScene {
-public:
+  public:
     explicit TestScene(int size);
     // Records every sentence as the interpreter does, then normalises.
     TestScene(int size, const std::vector<Triple>& sentences);
@@ -53,7 +53,7 @@ public:
     const std::vector<Object*>& list() const { return list_; }
     int size() const { return static_cast<int>(list_.size()); }
 
-private:
+  private:
     std::deque<Object> instances_;  // a deque keeps their addresses
     std::vector<Object*> list_;
 };
@@ -61,7 +61,7 @@ private:
 // Sends everything written to `stream` (std::cout, std::cerr) into a string
 // while it lives.
 class CapturedStream {
-public:
+  public:
     explicit CapturedStream(std::ostream& stream);
     ~CapturedStream();
     CapturedStream(const CapturedStream&) = delete;
@@ -69,7 +69,7 @@ public:
 
     std::string text() const { return text_.str(); }
 
-private:
+  private:
     std::ostream& stream_;
     std::ostringstream text_;
     std::streambuf* saved_;
