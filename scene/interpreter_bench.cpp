@@ -34,14 +34,10 @@ std::vector<Object> largeLibrary() {
 // Sentence i relates instance i % 75 to instance (i + 1) % 75 of the other
 // half, the pictures spread over the whole library.
 std::vector<std::string> sentenceLines() {
-    const char* const phrases[] = {"links von",
-                                   "rechts von",
-                                   "neben",
-                                   "vor",
-                                   "hinter",
-                                   "\xFC"
-                                   "ber",
-                                   "unter"};
+    // The u with umlaut as one ISO-8859-1 byte, as a terminal sends it.
+    const std::string over = std::string("\xFC") + "ber";
+    const std::string phrases[] = {"links von", "rechts von", "neben", "vor",
+                                   "hinter",    over,         "unter"};
     std::vector<std::string> lines;
     for (int i = 0; i < sentences; ++i) {
         const int carrier = i % 75 * 26;
