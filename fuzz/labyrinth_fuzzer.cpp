@@ -15,6 +15,8 @@
 #include "labyrinth.h"
 #include "support.h"
 
+namespace mouse {
+
 namespace {
 
 const std::string& mapPath() {
@@ -24,7 +26,9 @@ const std::string& mapPath() {
 }
 
 // Coordinates counted from 1, as the walk takes them.
-bool onMap(long long x, long long y) { return x >= 1 && x <= labyrinthSize && y >= 1 && y <= labyrinthSize; }
+bool onMap(long long x, long long y) {
+    return x >= 1 && x <= labyrinthSize && y >= 1 && y <= labyrinthSize;
+}
 
 // Replays the report on the map: every step leaves the mouse's cell through
 // an open side, and the report ends with the start place (and the meal, if
@@ -57,6 +61,8 @@ void checkReport(const Labyrinth& labyrinth, const std::vector<Move>& report, in
 
 }  // namespace
 
+}  // namespace mouse
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(bytes), size);
     const std::size_t lineEnd = input.find('\n');
@@ -69,24 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     numbers >> startX >> startY >> cheeseX >> cheeseY;
 
     {
-        std::ofstream file(mapPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream file(mouse::mapPath(), std::ios::binary | std::ios::trunc);
         file.write(drawing.data(), static_cast<std::streamsize>(drawing.size()));
         if (!file.flush()) std::abort();
     }
-    const Labyrinth labyrinth(mapPath().c_str());
+    const mouse::Labyrinth labyrinth(mouse::mapPath().c_str());
     for (const auto& column : labyrinth.cells)
         for (unsigned char code : column)
             if (code > 15) std::abort();
 
-    std::vector<Move> report;
+    std::vector<mouse::Move> report;
     try {
         report = labyrinth.simulateMouse(startX, startY, cheeseX, cheeseY);
     } catch (const std::out_of_range&) {
-        if (onMap(startX, startY)) std::abort();
+        if (mouse::onMap(startX, startY)) std::abort();
         return 0;
     }
-    if (!onMap(startX, startY)) std::abort();
-    checkReport(labyrinth, report, startX, startY, cheeseX, cheeseY);
-    (void)formatReport(report);
+    if (!mouse::onMap(startX, startY)) std::abort();
+    mouse::checkReport(labyrinth, report, startX, startY, cheeseX, cheeseY);
+    (void)mouse::formatReport(report);
     return 0;
 }

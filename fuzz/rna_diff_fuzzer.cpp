@@ -11,12 +11,19 @@
 
 #include "rna.h"
 
+namespace strand {
+
 namespace {
 
 char base(unsigned char byte) {
     switch (byte) {
-        case 'A': case 'C': case 'G': case 'U': return static_cast<char>(byte);
-        default: return "ACGU"[byte & 3];
+        case 'A':
+        case 'C':
+        case 'G':
+        case 'U':
+            return static_cast<char>(byte);
+        default:
+            return "ACGU"[byte & 3];
     }
 }
 
@@ -29,20 +36,22 @@ void compare(std::string_view strand) {
 
 }  // namespace
 
+}  // namespace strand
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes), size);
     bool onlyBases = true;
-    for (char c : raw) onlyBases = onlyBases && base(static_cast<unsigned char>(c)) == c;
-    const std::optional<std::string> complement = complementOf(raw);
+    for (char c : raw) onlyBases = onlyBases && strand::base(static_cast<unsigned char>(c)) == c;
+    const std::optional<std::string> complement = strand::complementOf(raw);
     if (complement.has_value() != onlyBases) std::abort();
 
-    std::string strand;
-    for (char c : raw) strand.push_back(base(static_cast<unsigned char>(c)));
-    compare(strand);
+    std::string bases;
+    for (char c : raw) bases.push_back(strand::base(static_cast<unsigned char>(c)));
+    strand::compare(bases);
 
-    std::string hairpin = strand + "AAA";
-    for (auto c = strand.rbegin(); c != strand.rend(); ++c)
+    std::string hairpin = bases + "AAA";
+    for (auto c = bases.rbegin(); c != bases.rend(); ++c)
         hairpin.push_back(*c == 'A' ? 'U' : *c == 'U' ? 'A' : *c == 'C' ? 'G' : 'C');
-    compare(hairpin);
+    strand::compare(hairpin);
     return 0;
 }

@@ -17,8 +17,10 @@ else
 fi
 
 dir=build-fuzz
+werror=OFF
+if [ "${CI:-}" = true ]; then werror=ON; fi  # as in scripts/test.sh
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBUILD_FUZZERS=ON -DBUILD_BENCHMARKS=OFF >/dev/null
+  -DBUILD_TESTING=ON -DBUILD_FUZZERS=ON -DBUILD_BENCHMARKS=OFF -DWARNINGS_AS_ERRORS="$werror" >/dev/null
 cmake --build "$dir" -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -6,8 +6,7 @@
 //   pixmap_bench --convert XPM BMP    one read and write, for measuring memory
 //   pixmap_bench --raster             only fills a raster of the test picture's size
 
-#include "pixmap.h"
-
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,13 +16,12 @@
 #include <iostream>
 #include <string>
 
-#include <benchmark/benchmark.h>
-
+#include "image_tools.h"
+#include "pixmap.h"
 #include "run_program.h"
 
 namespace {
 
-const std::string kConvert = "/usr/bin/convert-im6.q16";
 constexpr int kSide = 2000;
 constexpr int kColours = 300;
 
@@ -44,7 +42,8 @@ std::string key(int i) {
 // diagonal bands broken up by a small pattern: about 8 MB of text.
 void generate(const std::string& path) {
     std::ofstream out(path, std::ios::binary);
-    out << "/* XPM */\nstatic char *bench[] = {\n\"" << kSide << ' ' << kSide << ' ' << kColours << " 2\",\n";
+    out << "/* XPM */\nstatic char *bench[] = {\n\"" << kSide << ' ' << kSide << ' ' << kColours
+        << " 2\",\n";
     for (int i = 0; i < kColours; ++i) {
         char colour[8];
         std::snprintf(colour, sizeof colour, "%06X", (i * 2654435761u) & 0xFFFFFF);
@@ -98,13 +97,15 @@ void BM_RasterAloneAsProcess(benchmark::State& state) {
 BENCHMARK(BM_RasterAloneAsProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageMagickConvert(benchmark::State& state) {
-    if (!std::filesystem::exists(kConvert)) {
-        state.SkipWithError("/usr/bin/convert-im6.q16 is not installed (Debian package imagemagick)");
+    if (!std::filesystem::exists(imageMagickConvert)) {
+        state.SkipWithError(
+            (imageMagickConvert + " is not installed (Debian package imagemagick)").c_str());
         return;
     }
-    const std::string xpm = (workDir / "bench.xpm").string(), bmp = (workDir / "magick.bmp").string();
+    const std::string xpm = (workDir / "bench.xpm").string(),
+                      bmp = (workDir / "magick.bmp").string();
     for (auto _ : state) {
-        const RunResult result = runProgram(kConvert, "", "", {xpm, bmp});
+        const RunResult result = runProgram(imageMagickConvert, "", "", {xpm, bmp});
         if (result.status != 0) state.SkipWithError(("convert failed: " + result.err).c_str());
     }
 }
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     }
     workDir = pattern;
     generate((workDir / "bench.xpm").string());
-    std::cout << "picture: " << kSide << " x " << kSide << ", " << kColours << " colours, 2 chars per pixel, "
+    std::cout << "picture: " << kSide << " x " << kSide << ", " << kColours
+              << " colours, 2 chars per pixel, "
               << std::filesystem::file_size(workDir / "bench.xpm") << " bytes of XPM\n";
 
     benchmark::Initialize(&argc, argv);

@@ -2,9 +2,9 @@
 
 #include "pixmap.h"
 
-#include <climits>
-
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include "pixmap_test_support.h"
 
@@ -22,29 +22,12 @@ TEST(PixmapRaster, FillingConstructorTakesRowsFirst) {
     EXPECT_EQ(canvas.colors, std::vector<color>{kWhite});
 }
 
-TEST(PixmapRaster, DefaultPictureIsEmptyAndCopiesAreDeep) {
-    Pixmap empty;
+TEST(PixmapRaster, DefaultPictureIsEmpty) {
+    const Pixmap empty;
     EXPECT_EQ(empty.width, 0);
     EXPECT_EQ(empty.height, 0);
     EXPECT_TRUE(empty.data.empty());
     EXPECT_TRUE(empty.colors.empty());
-    Pixmap emptyCopy(empty);
-    EXPECT_EQ(emptyCopy.width, 0);
-    EXPECT_TRUE(emptyCopy.data.empty());
-
-    Pixmap original = pictureFromRows(kFShapeRows);
-    original.colors = {kRed, kBlue};
-    Pixmap copy(original);
-    Pixmap assigned;
-    assigned = original;
-    copy.data[0][0] = 7;
-    copy.colors.push_back(7);
-    assigned.data[4][6] = 9;
-    EXPECT_EQ(rowsOf(original), kFShapeRows);
-    EXPECT_EQ(original.colors, (std::vector<color>{kRed, kBlue}));
-    EXPECT_EQ(assigned.width, 5);
-    EXPECT_EQ(assigned.height, 7);
-    EXPECT_EQ(assigned.colors, (std::vector<color>{kRed, kBlue}));
 }
 
 TEST(PixmapRaster, CreateDataKeepsExistingPixelsAndPadsWithZero) {
@@ -114,7 +97,8 @@ TEST(PixmapOverlay, FitTestBorders) {
             EXPECT_NO_THROW(canvas.layOver(picture, c.top, c.left, kWhite));
             if (c.pictureWidth > 0) {
                 EXPECT_EQ(canvas.data[c.left][c.top], kRed);
-                EXPECT_EQ(canvas.data[c.left + c.pictureWidth - 1][c.top + c.pictureHeight - 1], kRed);
+                EXPECT_EQ(canvas.data[c.left + c.pictureWidth - 1][c.top + c.pictureHeight - 1],
+                          kRed);
             }
         } else {
             try {

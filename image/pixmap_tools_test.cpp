@@ -2,26 +2,17 @@
 // write, netpbm writes XPM files for our reader. Each check is skipped, with
 // a note saying so, where the tool is not installed.
 
-#include "pixmap.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
+#include "image_tools.h"
+#include "pixmap.h"
 #include "pixmap_test_support.h"
 #include "run_program.h"
 
 namespace {
-
-// Called by full path: another "convert" may come first on PATH.
-const std::string kConvert = "/usr/bin/convert-im6.q16";
-const std::string kPpmToXpm = "/usr/bin/ppmtoxpm";
-
-#define SKIP_WITHOUT(tool)                                                      \
-    if (!std::filesystem::exists(tool))                                         \
-    GTEST_SKIP() << "SKIPPED: " << (tool) << " is not installed; install the " \
-                 << "Debian packages imagemagick and netpbm to run this check"
 
 using Rows = std::vector<std::vector<color>>;
 
@@ -30,7 +21,8 @@ Rows distinctColours(int width, int height) {
     Rows rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            rows[y].push_back(static_cast<color>((x * 17) << 16 | (y * 19) << 8 | (x * y * 7) % 256));
+            rows[y].push_back(
+                static_cast<color>((x * 17) << 16 | (y * 19) << 8 | (x * y * 7) % 256));
     return rows;
 }
 
@@ -39,7 +31,9 @@ std::string ppmText(const Rows& rows) {
     std::ostringstream out;
     out << "P3\n" << rows[0].size() << ' ' << rows.size() << "\n255\n";
     for (const auto& row : rows) {
-        for (color value : row) out << (value >> 16 & 0xFF) << ' ' << (value >> 8 & 0xFF) << ' ' << (value & 0xFF) << ' ';
+        for (color value : row)
+            out << (value >> 16 & 0xFF) << ' ' << (value >> 8 & 0xFF) << ' ' << (value & 0xFF)
+                << ' ';
         out << '\n';
     }
     return out.str();
@@ -67,13 +61,14 @@ Rows parsePpm(const std::string& ppm) {
 
 // What ImageMagick sees in a BMP file we wrote.
 Rows imageMagickRows(const std::string& bmpPath) {
-    const RunResult result = runProgram(kConvert, "", "", {bmpPath, "-depth", "8", "ppm:-"});
+    const RunResult result =
+        runProgram(imageMagickConvert, "", "", {bmpPath, "-depth", "8", "ppm:-"});
     EXPECT_EQ(result.status, 0) << result.err;
     return parsePpm(result.out);
 }
 
 TEST(PixmapTools, ImageMagickReadsOurBmpPixelForPixel) {
-    SKIP_WITHOUT(kConvert);
+    SKIP_WITHOUT_TOOL(imageMagickConvert);
     const struct {
         const char* name;
         Rows rows;
@@ -102,7 +97,7 @@ int charsPerPixel(const std::string& xpm) {
 }
 
 TEST(PixmapTools, OurReaderReadsNetpbmXpm) {
-    SKIP_WITHOUT(kPpmToXpm);
+    SKIP_WITHOUT_TOOL(netpbmPpmToXpm);
     const struct {
         const char* name;
         Rows rows;
@@ -117,7 +112,7 @@ TEST(PixmapTools, OurReaderReadsNetpbmXpm) {
         SCOPED_TRACE(c.name);
         const std::string ppmPath = dir.file("picture.ppm");
         writeFile(ppmPath, ppmText(c.rows));
-        const RunResult xpm = runProgram(kPpmToXpm, "", "", {"-hexonly", ppmPath});
+        const RunResult xpm = runProgram(netpbmPpmToXpm, "", "", {"-hexonly", ppmPath});
         ASSERT_EQ(xpm.status, 0) << xpm.err;
         EXPECT_EQ(charsPerPixel(xpm.out), c.charsPerPixel);
         try {
@@ -131,11 +126,11 @@ TEST(PixmapTools, OurReaderReadsNetpbmXpm) {
 
 // The whole road: netpbm's XPM through our reader and writer into ImageMagick.
 TEST(PixmapTools, NetpbmXpmToOurBmpToImageMagick) {
-    SKIP_WITHOUT(kPpmToXpm);
-    SKIP_WITHOUT(kConvert);
+    SKIP_WITHOUT_TOOL(netpbmPpmToXpm);
+    SKIP_WITHOUT_TOOL(imageMagickConvert);
     TempDir dir;
     writeFile(dir.file("f.ppm"), ppmText(kFShapeRows));
-    const RunResult xpm = runProgram(kPpmToXpm, "", "", {"-hexonly", dir.file("f.ppm")});
+    const RunResult xpm = runProgram(netpbmPpmToXpm, "", "", {"-hexonly", dir.file("f.ppm")});
     ASSERT_EQ(xpm.status, 0) << xpm.err;
     const std::string bmpPath = dir.file("f.bmp");
     readXpm(xpm.out).write(bmpPath.c_str());

@@ -85,7 +85,7 @@ TEST(PixmapWrite, ExactBytes) {
     }
 }
 
-TEST(PixmapWrite, TheCanvasFileHasTheDescribedSize) {
+TEST(PixmapWrite, TheCanvasFileIs480054BytesWithItsSizesInTheHeader) {
     TempDir dir;
     const std::string path = dir.file("canvas.bmp");
     Pixmap(300, 400, 0xFFFFFF).write(path.c_str());

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <stdexcept>
 
+namespace mouse {
+
 namespace {
 
 constexpr int fileLines = 2 * labyrinthSize + 1;  // also the characters per line
@@ -286,3 +288,5 @@ int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err,
     }
     return status;
 }
+
+}  // namespace mouse

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace mouse {
+
 // A cell of the map, counted from 0: x the column from the west, y the row
 // from the south.
 struct Pos {
@@ -86,3 +88,5 @@ std::string formatReport(const std::vector<Move>& report);
 // starts on a new line.
 int runLabyrinthDialogue(std::istream& in, std::ostream& out, std::ostream& err,
                          bool questionsShareTerminal = false);
+
+}  // namespace mouse

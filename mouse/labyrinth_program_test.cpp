@@ -10,6 +10,8 @@
 #include "terminal_run.h"
 #include "test_files.h"
 
+namespace mouse {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,3 +187,5 @@ TEST(LabyrinthProgram, EndOfInputAtATerminalLeavesTheQuestionsLine) {
 }
 
 }  // namespace
+
+}  // namespace mouse

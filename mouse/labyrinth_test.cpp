@@ -15,6 +15,8 @@
 
 #include "test_files.h"
 
+namespace mouse {
+
 // Readable failure messages.
 void PrintTo(const Move& move, std::ostream* out) {
     *out << "{" << move.kind << "," << move.x << "," << move.y << "}";
@@ -158,16 +160,15 @@ std::string withWallsAfterTheFirstMiB() {
            joinLines(std::vector<std::string>(31, std::string(31, '#')));
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, OddFiles,
-                         ::testing::Values(OddFile{"Empty", ""},
-                                           OddFile{"NoLineEnds", std::string(31, '#')},
-                                           OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
-                                           OddFile{"CarriageReturns", withCrLf()},
-                                           OddFile{"LinesTooLongAndTooMany", withLongLines()},
-                                           OddFile{"OpenBorder", withOpenBorder()},
-                                           OddFile{"WallsAfterTheFirstMiB",
-                                                   withWallsAfterTheFirstMiB()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Maps, OddFiles,
+    ::testing::Values(OddFile{"Empty", ""}, OddFile{"NoLineEnds", std::string(31, '#')},
+                      OddFile{"ShortLinesAndTooFewLines", "#\n\n#   #\n"},
+                      OddFile{"CarriageReturns", withCrLf()},
+                      OddFile{"LinesTooLongAndTooMany", withLongLines()},
+                      OddFile{"OpenBorder", withOpenBorder()},
+                      OddFile{"WallsAfterTheFirstMiB", withWallsAfterTheFirstMiB()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The lines after an over-long line keep their place in the drawing.
 TEST_F(LabyrinthFiles, OverLongLineDoesNotShiftTheNextLines) {
@@ -206,8 +207,8 @@ TEST_F(LabyrinthFiles, DirectoryIsReported) {
         Labyrinth map(dir.path().c_str());
         FAIL() << "no exception";
     } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" +
-                                                   dir.path() + "\" kann nicht gelesen werden.");
+        EXPECT_EQ(std::string(failure.what()), "Fehler: Die Labyrinth-Quelldatei \"" + dir.path() +
+                                                   "\" kann nicht gelesen werden.");
     }
 }
 
@@ -256,8 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{"SweepMissesCheese", 8, 8, 1, 1, sweepFromTheMiddle()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SweepFromTheMiddle, Has98Steps) {
-    EXPECT_EQ(sweepFromTheMiddle().size(), 98u + 1u);
+// Counted apart from the step list above: 7 steps north, six columns of one
+// step west and 14 along, one step west into the corner, then the start.
+TEST_F(LabyrinthFiles, SweepFromTheMiddleTakes98Steps) {
+    const Labyrinth field = read(joinLines(openField()));
+    EXPECT_EQ(field.simulateMouse(8, 8, 1, 1).size(), 98u + 1u);
 }
 
 TEST_F(LabyrinthFiles, StartOutsideTheMapIsRefused) {
@@ -309,7 +313,7 @@ TEST_F(LabyrinthFiles, WalledInStart) {
     EXPECT_EQ(read(joinLines(lines)).simulateMouse(5, 5, 5, 5), (std::vector{startAt(5, 5), eats}));
 }
 
-// The mouse's walk step by step as it is described, without any stop for a
+// The mouse's walk taken one step at a time by its rules, without any stop for a
 // walk that repeats itself; instead, every state the mouse has been in is
 // remembered in full, and the walk counts as endless when a state comes back.
 // The walk from a state depends on nothing else, so a state that comes back
@@ -429,3 +433,5 @@ TEST(FormatReport, OneLinePerRecord) {
 }
 
 }  // namespace
+
+}  // namespace mouse

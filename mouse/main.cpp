@@ -5,6 +5,6 @@
 #include "labyrinth.h"
 
 int main() {
-    return runLabyrinthDialogue(std::cin, std::cout, std::cerr,
+    return mouse::runLabyrinthDialogue(std::cin, std::cout, std::cerr,
                                 isatty(STDOUT_FILENO) && isatty(STDERR_FILENO));
 }

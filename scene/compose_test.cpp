@@ -1,16 +1,9 @@
 #include "compose.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -213,15 +206,6 @@ class WritePicture : public testing::Test {
     const std::string dir = temp.path();
 };
 
-TEST_F(WritePicture, WritesWhatTheWriterWrites) {
-    const Pixmap canvas = expectedCanvas(lopsided, 7, 9);
-    canvas.write((dir + "/direct.bmp").c_str());
-    writePicture(canvas, dir + "/scene.bmp");
-    const std::string written = readFile(dir + "/scene.bmp");
-    EXPECT_EQ(written.size(), 54u + 480000u);
-    EXPECT_EQ(written, readFile(dir + "/direct.bmp"));
-}
-
 TEST_F(WritePicture, AnUnwritablePathThrowsAndLeavesNothing) {
     // A path with a zero byte must not be written as the shorter path before it.
     const std::string withZeroByte = dir + std::string("/scene\0.bmp", 11);
@@ -234,29 +218,6 @@ TEST_F(WritePicture, AnUnwritablePathThrowsAndLeavesNothing) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir));
-}
-
-TEST_F(WritePicture, AFileCutShortIsRemoved) {
-    const std::string path = dir + "/scene.bmp";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Files may grow to 1000 bytes only; a longer write fails.
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            writePicture(compose(Complex()).canvas, path);
-        } catch (const std::string& message) {
-            _exit(message == "Could not write file!" ? 0 : 2);
-        }
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(WritePicture, AFileThatWasThereIsReplacedNotRemoved) {

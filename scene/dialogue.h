@@ -20,7 +20,7 @@ inline constexpr std::size_t maxLineLength = 1023;
 bool loadLibrary(std::vector<Object>& library);
 
 // Sentence phase: prompts for one line at a time and hands it to the
-// interpreter with a fresh copy of `library`, until a line that is exactly
+// interpreter together with `library`, until a line that is exactly
 // ";". A line longer than maxLineLength is refused as a whole. False, after a
 // message on standard error, when the input ended before the ";" line.
 bool readSentences(const std::vector<Object>& library, std::map<std::string, Object*>& names,

@@ -4,18 +4,16 @@
 
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
+
+#include "scene_test_support.h"
 
 namespace {
 
 std::string errorOf(const std::function<int()>& dialogue, int expectedStatus) {
-    std::ostringstream err;
-    std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
-    const int status = runGuarded(dialogue);
-    std::cerr.rdbuf(saved);
-    EXPECT_EQ(status, expectedStatus);
-    return err.str();
+    CapturedStream err(std::cerr);
+    EXPECT_EQ(runGuarded(dialogue), expectedStatus);
+    return err.text();
 }
 
 TEST(RunGuarded, PassesTheStatusThrough) {
@@ -25,8 +23,10 @@ TEST(RunGuarded, PassesTheStatusThrough) {
 
 TEST(RunGuarded, TurnsEveryExceptionIntoAMessageAndStatusOne) {
     EXPECT_EQ(errorOf([]() -> int { throw std::bad_alloc(); }, 1),
-              "Programm abgebrochen: nicht gen\xFC" "gend Speicher.\n");
-    EXPECT_EQ(errorOf([]() -> int { throw std::runtime_error("kaputt"); }, 1), "Programm abgebrochen: kaputt\n");
+              "Programm abgebrochen: nicht gen\xFC"
+              "gend Speicher.\n");
+    EXPECT_EQ(errorOf([]() -> int { throw std::runtime_error("kaputt"); }, 1),
+              "Programm abgebrochen: kaputt\n");
     EXPECT_EQ(errorOf([]() -> int { throw std::string("Could not write file!"); }, 1),
               "Programm abgebrochen: Could not write file!\n");
     EXPECT_EQ(errorOf([]() -> int { throw 7; }, 1), "Programm abgebrochen: unbekannter Fehler.\n");

@@ -26,9 +26,14 @@ private:
 inline const std::string opening =
     "INITIALISIERE...\n"
     "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
-// ... and report loading the library of a WorkDir so.
-inline const std::string loadedHaus =
-    "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"haus\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
+// ... and report loading a picture directory that holds the one picture
+// `name`.xpm so (3 entries with "." and "..") ...
+inline std::string loaded(const std::string& name) {
+    return "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"" + name +
+           "\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
+}
+// ... such as the one of a WorkDir.
+inline const std::string loadedHaus = loaded("haus");
 
 inline std::string prompts(int count) {
     std::string text;

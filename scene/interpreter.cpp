@@ -42,7 +42,8 @@ const Object* matchLibrary(const std::vector<Object>& library, const std::string
 const char* const anotherRelation = "Weiterer Relationidentifier. Ignoriert.\n";
 const char* const anotherObject = "Ein weiterer Objektidentifier wurde gefunden. Ignoriert.\n";
 const char* const incomplete = "Dieser Satz ist nicht vollst\xE4ndig. Ignoriert.\n";
-const char* const sceneFull = "Die Szene hat schon 150 Objekte, mehr passen nicht ins Bild. Ignoriert.\n";
+const char* const sceneFull =
+    "Die Szene hat schon 150 Objekte, mehr passen nicht ins Bild. Ignoriert.\n";
 
 }  // namespace
 
@@ -59,7 +60,7 @@ std::string normalizeWord(std::string word) {
     return word;
 }
 
-void process(std::vector<Object> library, std::map<std::string, Object*>& names,
+void process(const std::vector<Object>& library, std::map<std::string, Object*>& names,
              std::vector<Object*>& scene, const char* line, std::deque<Object>& instances) {
     const std::vector<Object*> sceneBefore = scene;
     const std::map<std::string, Object*> namesBefore = names;

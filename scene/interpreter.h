@@ -22,12 +22,14 @@ std::string normalizeWord(std::string word);
 // `names`. The first object named carries the relation toward the second;
 // the relation is recorded once in its relationMap.
 //
-// A sentence without a relation or a second object, or one that would make
-// the scene hold more than maxSceneInstances, is rolled back: the instances
-// it created are destroyed, `scene` and `names` are as before. Messages go to
-// standard error; nothing is printed for an accepted sentence.
+// A relation phrase after the first, and an object word after the second,
+// is ignored with a notice on standard error; the sentence is still
+// accepted. A sentence without a relation or a second object, or one that
+// would make the scene hold more than maxSceneInstances, is rolled back: the
+// instances it created are destroyed, `scene` and `names` are as before, and
+// a message says why on standard error. Nothing goes to standard output.
 //
 // `instances` owns every scene instance; its elements never move, so the
 // pointers in `scene`, `names` and the relation maps stay valid.
-void process(std::vector<Object> library, std::map<std::string, Object*>& names,
+void process(const std::vector<Object>& library, std::map<std::string, Object*>& names,
              std::vector<Object*>& scene, const char* line, std::deque<Object>& instances);

@@ -3,29 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
+
+#include "scene_test_support.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Collects what is written to standard error while it lives.
-class CapturedErr {
-public:
-    CapturedErr() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
-    ~CapturedErr() { std::cerr.rdbuf(saved_); }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* saved_;
-};
-
-Object libraryObject(const std::string& name, color fill) { return Object(name, Pixmap(1, 1, fill)); }
+Object libraryObject(const std::string& name, color fill) {
+    return Object(name, Pixmap(1, 1, fill));
+}
 
 const std::vector<Object> library = {
-    libraryObject("haus", 1), libraryObject("baum", 2), libraryObject("turm", 3), libraryObject("bxr", 4),
-    libraryObject("Zelt", 5), libraryObject("a", 6),    libraryObject("a#b", 7),
+    libraryObject("haus", 1), libraryObject("baum", 2), libraryObject("turm", 3),
+    libraryObject("bxr", 4),  libraryObject("Zelt", 5), libraryObject("a", 6),
+    libraryObject("a#b", 7),
 };
 
 struct Scene {
@@ -35,8 +27,9 @@ struct Scene {
 
     // Runs the lines through the interpreter; returns what it wrote to standard error.
     std::string process(const std::vector<std::string>& lines) {
-        CapturedErr err;
-        for (const std::string& line : lines) ::process(library, names, list, line.c_str(), instances);
+        CapturedStream err(std::cerr);
+        for (const std::string& line : lines)
+            ::process(library, names, list, line.c_str(), instances);
         return err.text();
     }
 
@@ -77,44 +70,82 @@ const Case cases[] = {
     {"empty line", {""}, incomplete, ""},
     {"white space only", {" \t\r\v\f "}, incomplete, ""},
     {"plain sentence, full stop blanked",
-     {"Das Haus#1 steht links von dem Baum#1."}, "", "haus#1 links von:baum#1|baum#1"},
+     {"Das Haus#1 steht links von dem Baum#1."},
+     "",
+     "haus#1 links von:baum#1|baum#1"},
     {"first object carries the relation",
-     {"Links von dem Baum#1 steht das Haus#1"}, "", "baum#1 links von:haus#1|haus#1"},
+     {"Links von dem Baum#1 steht das Haus#1"},
+     "",
+     "baum#1 links von:haus#1|haus#1"},
     {"capitals", {"HAUS#1 LINKS VON BAUM#1"}, "", "haus#1 links von:baum#1|baum#1"},
-    {"comma after the first phrase word", {"haus#1 Links, von baum#1"}, "", "haus#1 links von:baum#1|baum#1"},
+    {"comma after the first phrase word",
+     {"haus#1 Links, von baum#1"},
+     "",
+     "haus#1 links von:baum#1|baum#1"},
     {"dash breaks the phrase", {"haus#1 links - von baum#1"}, incomplete, ""},
     {"word breaks the phrase", {"haus#1 links nicht von baum#1"}, incomplete, ""},
     {"von alone", {"haus#1 von baum#1"}, incomplete, ""},
-    {"latin-1 ue", {"haus#1 ist \xFC" "ber baum#1"}, "", "haus#1 xber:baum#1|baum#1"},
+    {"latin-1 ue",
+     {"haus#1 ist \xFC"
+      "ber baum#1"},
+     "",
+     "haus#1 xber:baum#1|baum#1"},
     {"xber typed", {"haus#1 xber baum#1"}, "", "haus#1 xber:baum#1|baum#1"},
-    {"capital umlaut not folded", {"haus#1 \xDC" "ber baum#1"}, incomplete, ""},
-    {"utf-8 ue not folded", {"haus#1 \xC3\xBC" "ber baum#1"}, incomplete, ""},
+    {"capital umlaut not folded",
+     {"haus#1 \xDC"
+      "ber baum#1"},
+     incomplete,
+     ""},
+    {"utf-8 ue not folded",
+     {"haus#1 \xC3\xBC"
+      "ber baum#1"},
+     incomplete,
+     ""},
     {"umlaut in an object word", {"B\xE4r#1 unter Haus#1"}, "", "bxr#1 unter:haus#1|haus#1"},
     {"name without #", {"haus neben baum#1"}, incomplete, ""},
     {"capital library name never matches", {"zelt#1 neben haus#1"}, incomplete, ""},
     {"empty suffix", {"haus# neben baum#"}, "", "haus# neben:baum#|baum#"},
     {"self relation", {"Haus#1 neben haus#1"}, "", "haus#1 neben:haus#1"},
     {"trailing punctuation keeps one byte 0",
-     {"haus#1 neben baum#1", "haus#1). neben baum#1"}, "",
+     {"haus#1 neben baum#1", "haus#1). neben baum#1"},
+     "",
      "haus#1 neben:baum#1|baum#1|haus#1\0 neben:baum#1"s},
-    {"third object", {"haus#1 links von baum#1 und turm#1"}, anotherObject, "haus#1 links von:baum#1|baum#1"},
-    {"third object in a rejected sentence", {"haus#1 baum#1 turm#1"}, anotherObject + incomplete, ""},
+    {"third object",
+     {"haus#1 links von baum#1 und turm#1"},
+     anotherObject,
+     "haus#1 links von:baum#1|baum#1"},
+    {"third object in a rejected sentence",
+     {"haus#1 baum#1 turm#1"},
+     anotherObject + incomplete,
+     ""},
     {"second relation", {"haus#1 vor baum#1 hinter"}, anotherRelation, "haus#1 vor:baum#1|baum#1"},
     {"second two-word relation reported once",
-     {"haus#1 rechts von baum#1 links von"}, anotherRelation, "haus#1 rechts von:baum#1|baum#1"},
+     {"haus#1 rechts von baum#1 links von"},
+     anotherRelation,
+     "haus#1 rechts von:baum#1|baum#1"},
     {"both directions recorded separately",
-     {"haus#1 links von baum#1", "baum#1 rechts von haus#1"}, "",
+     {"haus#1 links von baum#1", "baum#1 rechts von haus#1"},
+     "",
      "haus#1 links von:baum#1|baum#1 rechts von:haus#1"},
     {"repeated sentence changes nothing",
-     {"haus#1 links von baum#1", "Haus#1 links von Baum#1."}, "", "haus#1 links von:baum#1|baum#1"},
-    {"second reference appended", {"haus#1 links von baum#1", "haus#1 links von turm#1"}, "",
+     {"haus#1 links von baum#1", "Haus#1 links von Baum#1."},
+     "",
+     "haus#1 links von:baum#1|baum#1"},
+    {"second reference appended",
+     {"haus#1 links von baum#1", "haus#1 links von turm#1"},
+     "",
      "haus#1 links von:baum#1,turm#1|baum#1|turm#1"},
-    {"relations listed in table order", {"haus#1 unter baum#1", "haus#1 links von turm#1"}, "",
+    {"relations listed in table order",
+     {"haus#1 unter baum#1", "haus#1 links von turm#1"},
+     "",
      "haus#1 links von:turm#1 unter:baum#1|baum#1|turm#1"},
     {"rollback keeps known instances, new name can be created again",
-     {"haus#1 links von baum#1", "haus#1 und turm#1", "turm#1 neben haus#1"}, incomplete,
+     {"haus#1 links von baum#1", "haus#1 und turm#1", "turm#1 neben haus#1"},
+     incomplete,
      "haus#1 links von:baum#1|baum#1|turm#1 neben:haus#1"},
-    {"two library names match: one instance from the first", {"a#b#1 neben haus#1"}, "",
+    {"two library names match: one instance from the first",
+     {"a#b#1 neben haus#1"},
+     "",
      "a#b#1 neben:haus#1|haus#1"},
 };
 
@@ -141,7 +172,8 @@ TEST(Process, SceneStopsAtOneHundredFiftyInstances) {
         scene.process({"haus#" + std::to_string(i) + " neben haus#" + std::to_string(i + 1)});
     ASSERT_EQ(scene.list.size(), 150u);
     const std::string before = scene.describe();
-    const std::string full = "Die Szene hat schon 150 Objekte, mehr passen nicht ins Bild. Ignoriert.\n";
+    const std::string full =
+        "Die Szene hat schon 150 Objekte, mehr passen nicht ins Bild. Ignoriert.\n";
 
     EXPECT_EQ(scene.process({"haus#1 links von baum#1"}), full);
     EXPECT_EQ(scene.describe(), before);
@@ -167,7 +199,9 @@ TEST(Process, SentenceThatWouldPassTheLimitIsRolledBackWhole) {
 
 TEST(NormalizeWord, ByteRules) {
     EXPECT_EQ(normalizeWord("\xE4\xF6\xFC"), "xxx");
-    EXPECT_EQ(normalizeWord("\xC4\xD6\xDC\xDF" "a"), "\0\0\0\0a"s);
+    EXPECT_EQ(normalizeWord("\xC4\xD6\xDC\xDF"
+                            "a"),
+              "\0\0\0\0a"s);
     EXPECT_EQ(normalizeWord("AbZ#9"), "abz#9");
     EXPECT_EQ(normalizeWord("(haus#1)."), "\0haus#1\0"s);
     EXPECT_EQ(normalizeWord("."), "");

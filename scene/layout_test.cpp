@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-namespace {
+#include "scene_test_support.h"
 
-enum RelationIndex { links, rechts, neben, vor, hinter, xber, unter };
+namespace {
 
 // Every cell of the grid, for tests that sweep it.
 std::vector<Pos> allCells() {
@@ -23,17 +21,6 @@ std::vector<Pos> allCells() {
         for (int y = 0; y < gridHeight; ++y)
             for (int z = 0; z < gridDepth; ++z) cells.push_back({x, y, z});
     return cells;
-}
-
-// A scene of `count` picture-less instances; a deque keeps their addresses.
-std::deque<Object> makeScene(int count) {
-    std::deque<Object> scene;
-    for (int i = 0; i < count; ++i) scene.emplace_back("obj#" + std::to_string(i), Pixmap());
-    return scene;
-}
-
-void record(Object& carrier, int relation, Object& reference) {
-    carrier.relationMap[&relations[relation]].push_back(&reference);
 }
 
 void place(Complex& layout, Object& object, Pos pos) {
@@ -130,13 +117,13 @@ TEST(IsGood, TheInverseAgreesWithThePositionsSwapped) {
 // ------------------------------------------------------------ unfulfilled
 
 TEST(Unfulfilled, NothingToCountIsZeroEverywhere) {
-    std::deque<Object> scene = makeScene(4);
+    TestScene scene(4);
     Object& lonely = scene[0];
     Object& waiting = scene[1];  // its references are not placed
     Complex layout;
     place(layout, scene[2], {2, 2, 2});
-    record(waiting, links, scene[3]);  // no positions entry
-    record(waiting, unter, scene[0]);  // an unplaced entry
+    scene.record({1, links, 3});  // no positions entry
+    scene.record({1, unter, 0});  // an unplaced entry
     layout.positions[&scene[0]] = Pos();
     for (Pos p : allCells()) {
         EXPECT_EQ(unfulfilled(&lonely, p, layout), 0);
@@ -161,8 +148,8 @@ class UnfulfilledTable : public testing::TestWithParam<UnfulfilledCase> {};
 // object 3 is not placed.
 TEST_P(UnfulfilledTable, CountsEachPlacedReferenceOncePerRelation) {
     const UnfulfilledCase& c = GetParam();
-    std::deque<Object> scene = makeScene(4);
-    for (auto [relation, reference] : c.relations) record(scene[0], relation, scene[reference]);
+    TestScene scene(4);
+    for (auto [relation, reference] : c.relations) scene.append({0, relation, reference});
     Complex layout;
     place(layout, scene[1], {3, 2, 2});
     place(layout, scene[2], {0, 0, 0});
@@ -196,18 +183,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- resort
 
-using Triple = std::tuple<int, int, int>;  // carrier, relation, reference
 // Every list of the scene, as (carrier, relation) -> reference indices.
 using Lists = std::map<std::pair<int, int>, std::vector<int>>;
 
-Lists listsOf(const std::deque<Object>& scene) {
+Lists listsOf(const TestScene& scene) {
     std::map<const Object*, int> index;
-    for (std::size_t i = 0; i < scene.size(); ++i) index[&scene[i]] = static_cast<int>(i);
+    for (int i = 0; i < scene.size(); ++i) index[scene.list()[i]] = i;
     Lists lists;
-    for (std::size_t i = 0; i < scene.size(); ++i)
-        for (const auto& [relation, references] : scene[i].relationMap) {
-            std::vector<int>& out =
-                lists[{static_cast<int>(i), static_cast<int>(relation - relations)}];
+    for (int i = 0; i < scene.size(); ++i)
+        for (const auto& [relation, references] : scene.list()[i]->relationMap) {
+            std::vector<int>& out = lists[{i, static_cast<int>(relation - relations)}];
             for (const Object* reference : references) out.push_back(index.at(reference));
         }
     return lists;
@@ -229,9 +214,8 @@ class ResortTable : public testing::TestWithParam<ResortCase> {};
 
 TEST_P(ResortTable, AppendsInverseEntriesWithRepetitions) {
     const ResortCase& c = GetParam();
-    std::deque<Object> scene = makeScene(c.size);
-    for (auto [carrier, relation, reference] : c.recorded)
-        record(scene[carrier], relation, scene[reference]);
+    TestScene scene(c.size);
+    for (const Triple& sentence : c.recorded) scene.record(sentence);
     for (int i : c.order) resort(&scene[i]);
     EXPECT_EQ(listsOf(scene), c.expected);
 }
@@ -286,18 +270,16 @@ TEST(Resort, CompletesEveryEntryByItsInverse) {
     std::mt19937 random(12345);
     for (int round = 0; round < 300; ++round) {
         const int size = 1 + static_cast<int>(random() % 5);
-        std::deque<Object> scene = makeScene(size);
+        TestScene scene(size);
         std::set<Triple> wanted;
         const int sentences = static_cast<int>(random() % 8);
         for (int s = 0; s < sentences; ++s) {
             int carrier = static_cast<int>(random() % size);
             int relation = static_cast<int>(random() % relationCount);
             int reference = static_cast<int>(random() % size);
-            record(scene[carrier], relation, scene[reference]);
+            scene.append({carrier, relation, reference});
             wanted.insert({carrier, relation, reference});
-            wanted.insert({reference,
-                           static_cast<int>(getInverse(&relations[relation]) - relations),
-                           carrier});
+            wanted.insert({reference, inverseOf(relation), carrier});
         }
         std::vector<int> order(static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i) order[static_cast<std::size_t>(i)] = i;

@@ -1,11 +1,10 @@
 #include "loader.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,35 +14,23 @@
 #include <set>
 #include <sstream>
 
+#include "scene_test_support.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Collects what is written to standard output and standard error while it lives.
-class Captured {
-public:
-    Captured() : out_(std::cout.rdbuf(outText_.rdbuf())), err_(std::cerr.rdbuf(errText_.rdbuf())) {}
-    ~Captured() {
-        std::cout.rdbuf(out_);
-        std::cerr.rdbuf(err_);
-    }
-    std::string out() const { return outText_.str(); }
-    std::string err() const { return errText_.str(); }
-
-private:
-    std::ostringstream outText_, errText_;
-    std::streambuf* out_;
-    std::streambuf* err_;
-};
-
-const std::string twoByOne = "/* XPM */\nstatic char *bild[] = {\n\"2 1 2 1\",\n\"  c None\",\n\". c #FF0000\",\n\" .\"\n};\n";
+const std::string twoByOne =
+    "/* XPM */\nstatic char *bild[] = {\n\"2 1 2 1\",\n\"  c None\",\n\". c #FF0000\",\n\" "
+    ".\"\n};\n";
 const std::string threeByTwo = "\"3 2 1 1\" \"x c #00FF00\" \"xxx\" \"xxx\"";
 const std::string notXpm = "kein Bild\n";
 const std::string notCompliant =
     "The specified file is not XPM-compilant. Error in pixmap#Pixmap::Pixmap(string);";
-const std::string noRegularFile = "\" ist keine regul\xE4re Datei und wird \xFC" "bersprungen.\n";
+const std::string noRegularFile =
+    "\" ist keine regul\xE4re Datei und wird \xFC"
+    "bersprungen.\n";
 
 // The entry names in the order in which the platform lists them.
 std::vector<std::string> listing(const std::string& directory) {
@@ -90,7 +77,8 @@ TEST(LoadObjects, ReportsEveryEntryInReverseListingOrder) {
         {"a.xpm", {"\tObjekt \"a\" geladen.\n", "", "a"}},
         {"tisch.klein.xpm", {"\tObjekt \"tisch.klein\" geladen.\n", "", "tisch.klein"}},
         {"verweis.xpm", {"\tObjekt \"verweis\" geladen.\n", "", "verweis"}},
-        {"kaputt.xpm", {"", "\tFehler beim Laden von Objekt \"kaputt\":\n\t#->" + notCompliant + "\n", ""}},
+        {"kaputt.xpm",
+         {"", "\tFehler beim Laden von Objekt \"kaputt\":\n\t#->" + notCompliant + "\n", ""}},
         {"ordner.xpm", {"", "\tObjekt \"ordner" + noRegularFile, ""}},
         {"rohr.xpm", {"", "\tObjekt \"rohr" + noRegularFile, ""}},
     };
@@ -107,10 +95,10 @@ TEST(LoadObjects, ReportsEveryEntryInReverseListingOrder) {
     }
     out += "5 Objekte geladen.\n";
 
-    Captured captured;
+    CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     const std::vector<Object> library = loadObjects(dir.path());
-    EXPECT_EQ(captured.out(), out);
-    EXPECT_EQ(captured.err(), err);
+    EXPECT_EQ(capturedOut.text(), out);
+    EXPECT_EQ(capturedErr.text(), err);
     EXPECT_EQ(namesOf(library), objects);
     for (const Object& object : library) {
         EXPECT_TRUE(object.relationMap.empty());
@@ -122,27 +110,26 @@ TEST(LoadObjects, ReportsEveryEntryInReverseListingOrder) {
 
 TEST(LoadObjects, EmptyDirectoryCountsDotAndDotDot) {
     TempDir dir;
-    Captured captured;
+    CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     EXPECT_TRUE(loadObjects(dir.path()).empty());
-    EXPECT_EQ(captured.out(), "Lade Objekte...\n\t2 Dateien gefunden.\n0 Objekte geladen.\n");
-    EXPECT_EQ(captured.err(), "");
+    EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n\t2 Dateien gefunden.\n0 Objekte geladen.\n");
+    EXPECT_EQ(capturedErr.text(), "");
 }
 
 TEST(LoadObjects, RelativeDirectoryWithOrWithoutSlash) {
     TempDir dir;
     fs::create_directory(dir.path() + "/bilder");
     writeFile(dir.path() + "/bilder/haus.xpm", twoByOne);
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    const WorkingDirectory inDir(dir.path());
     for (const char* argument : {"bilder", "bilder/", "./bilder"}) {
-        Captured captured;
+        CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         EXPECT_EQ(namesOf(loadObjects(argument)), std::vector<std::string>{"haus"}) << argument;
     }
-    Captured captured;
+    CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     loadObjects("fehlt");
-    fs::current_path(before);
-    EXPECT_EQ(captured.out(), "Lade Objekte...\n0 Objekte geladen.\n");
-    EXPECT_EQ(captured.err(), "\tVerzeichnis \"" + dir.path() + "/fehlt/\" kann nicht gelesen werden (existiert nicht).\n");
+    EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n0 Objekte geladen.\n");
+    EXPECT_EQ(capturedErr.text(), "\tVerzeichnis \"" + dir.path() +
+                                      "/fehlt/\" kann nicht gelesen werden (existiert nicht).\n");
 }
 
 TEST(LoadObjects, DirectoryThatCannotBeListed) {
@@ -155,35 +142,38 @@ TEST(LoadObjects, DirectoryThatCannotBeListed) {
         {dir.path() + std::string("\0x", 2), "enth\xE4lt ein Nullbyte"},
     };
     for (const auto& [path, reason] : cases) {
-        Captured captured;
+        CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         EXPECT_TRUE(loadObjects(path).empty());
-        EXPECT_EQ(captured.out(), "Lade Objekte...\n0 Objekte geladen.\n");
-        EXPECT_EQ(captured.err(), "\tVerzeichnis \"" + path + "/\" kann nicht gelesen werden (" + reason + ").\n");
+        EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n0 Objekte geladen.\n");
+        EXPECT_EQ(capturedErr.text(),
+                  "\tVerzeichnis \"" + path + "/\" kann nicht gelesen werden (" + reason + ").\n");
     }
 }
 
 TEST(LoadObjects, EmptyArgumentLoadsNothing) {
-    Captured captured;
+    CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     EXPECT_TRUE(loadObjects("").empty());
-    EXPECT_EQ(captured.out(), "Lade Objekte...\n0 Objekte geladen.\n");
-    EXPECT_EQ(captured.err(), "\tKein Verzeichnis angegeben.\n");
+    EXPECT_EQ(capturedOut.text(), "Lade Objekte...\n0 Objekte geladen.\n");
+    EXPECT_EQ(capturedErr.text(), "\tKein Verzeichnis angegeben.\n");
 }
 
 TEST(LoadObjects, UnreadablePictureIsSkippedSilently) {
     TempDir dir;
     writeFile(dir.path() + "/geheim.xpm", twoByOne);
     fs::permissions(dir.path() + "/geheim.xpm", fs::perms::none);
-    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     // Root reads every file, so the load runs in a child that gives up root.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const uid_t nobody = 65534;
         if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
-        Captured captured;
+        CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         const bool empty = loadObjects(dir.path()).empty();
-        const bool silent = captured.out() == "Lade Objekte...\n\t3 Dateien gefunden.\n0 Objekte geladen.\n" &&
-                            captured.err().empty();
+        const bool silent =
+            capturedOut.text() == "Lade Objekte...\n\t3 Dateien gefunden.\n0 Objekte geladen.\n" &&
+            capturedErr.text().empty();
         _exit(empty && silent ? 0 : 1);
     }
     int status = 0;
@@ -194,23 +184,22 @@ TEST(LoadObjects, UnreadablePictureIsSkippedSilently) {
 
 TEST(LoadObjects, DeletedWorkingDirectoryKeepsThePathRelative) {
     TempDir dir;
-    const fs::path before = fs::current_path();
     fs::create_directory(dir.path() + "/weg");
-    fs::current_path(dir.path() + "/weg");
+    const WorkingDirectory inWeg(dir.path() + "/weg");
     fs::remove(dir.path() + "/weg");
-    Captured captured;
+    CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     EXPECT_TRUE(loadObjects("bilder").empty());
-    fs::current_path(before);
-    EXPECT_EQ(captured.err(), "\tVerzeichnis \"bilder/\" kann nicht gelesen werden (existiert nicht).\n");
+    EXPECT_EQ(capturedErr.text(),
+              "\tVerzeichnis \"bilder/\" kann nicht gelesen werden (existiert nicht).\n");
 }
 
 TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
     TempDir dir;
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    const WorkingDirectory inDir(dir.path());
     const std::string level(200, 'v');
     int depth = 0;
-    for (std::size_t length = dir.path().size(); length <= 4200; length += level.size() + 1, ++depth) {
+    for (std::size_t length = dir.path().size(); length <= 4200;
+         length += level.size() + 1, ++depth) {
         fs::create_directory(level);
         fs::current_path(level);
     }
@@ -218,9 +207,9 @@ TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
     writeFile("bilder/haus.xpm", twoByOne);
     std::vector<Object> library;
     {
-        Captured captured;
+        CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
         library = loadObjects("bilder");
-        EXPECT_EQ(captured.err(), "");
+        EXPECT_EQ(capturedErr.text(), "");
     }
     // The path is too long for one call: take it apart level by level.
     fs::remove_all("bilder");
@@ -228,17 +217,17 @@ TEST(LoadObjects, WorkingDirectoryLongerThanTheBufferStillLoads) {
         fs::current_path("..");
         fs::remove(level);
     }
-    fs::current_path(before);
     EXPECT_EQ(namesOf(library), std::vector<std::string>{"haus"});
 }
 
 TEST(LoadObjects, ShippedPictureLibrary) {
-    Captured captured;
+    CapturedStream capturedOut(std::cout), capturedErr(std::cerr);
     const std::vector<Object> library = loadObjects(BILDER_DIR);
-    EXPECT_EQ(captured.err(), "");
+    EXPECT_EQ(capturedErr.text(), "");
     const std::vector<std::string> names = namesOf(library);
     const std::set<std::string> loaded(names.begin(), names.end());
-    for (const char* name : {"haus", "baum", "turm", "auto", "sonne", "wolke", "hund", "katze", "mann", "frau"})
+    for (const char* name :
+         {"haus", "baum", "turm", "auto", "sonne", "wolke", "hund", "katze", "mann", "frau"})
         EXPECT_TRUE(loaded.count(name)) << name;
     for (const Object& object : library) {
         EXPECT_LE(object.image.width, 48) << object.name;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "scene_test_support.h"
+
 namespace {
 
 TEST(Relations, TableHoldsTheSevenPhrasesInOrder) {
     const char* phrases[] = {"links von", "rechts von", "neben", "vor", "hinter", "xber", "unter"};
-    const int components[][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1},
+    const int components[][3] = {{-1, 0, 0}, {1, 0, 0},  {0, 0, 0}, {0, 0, 1},
                                  {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
     for (int i = 0; i < relationCount; ++i) {
         EXPECT_EQ(relations[i].phrase, phrases[i]);
@@ -17,13 +19,14 @@ TEST(Relations, TableHoldsTheSevenPhrasesInOrder) {
 }
 
 TEST(Relations, InverseOfEachEntry) {
-    const int inverse[] = {1, 0, 2, 4, 3, 6, 5};
-    for (int i = 0; i < relationCount; ++i) EXPECT_EQ(getInverse(&relations[i]), &relations[inverse[i]]) << i;
+    const int inverse[] = {rechts, links, neben, hinter, vor, unter, xber};
+    for (int i = 0; i < relationCount; ++i)
+        EXPECT_EQ(getInverse(&relations[i]), &relations[inverse[i]]) << i;
 }
 
 TEST(Relations, InverseComparesComponentsOnly) {
     const Relation right(1, 0, 0);
-    EXPECT_EQ(getInverse(&right), &relations[0]);
+    EXPECT_EQ(getInverse(&right), &relations[links]);
     const Relation diagonal(1, 1, 0, "schr\xE4g");
     EXPECT_EQ(getInverse(&diagonal), nullptr);
 }
@@ -41,7 +44,7 @@ TEST(Objects, DefaultIsAWhiteFiftyByFiftyNothing) {
 TEST(Objects, CopyStartsWithoutRelationsAndAssignmentCopiesThem) {
     Object reference("baum", Pixmap(1, 1, 0));
     Object source("haus", Pixmap(2, 3, 0x123456));
-    source.relationMap[&relations[0]].push_back(&reference);
+    source.relationMap[&relations[links]].push_back(&reference);
 
     const Object copy(source);
     EXPECT_EQ(copy.name, "haus");
@@ -53,18 +56,18 @@ TEST(Objects, CopyStartsWithoutRelationsAndAssignmentCopiesThem) {
     assigned = source;
     EXPECT_EQ(assigned.name, "haus");
     EXPECT_EQ(assigned.relationMap, source.relationMap);
-    source.relationMap[&relations[0]].push_back(&assigned);
-    EXPECT_EQ(assigned.relationMap[&relations[0]], std::vector<Object*>{&reference});
+    source.relationMap[&relations[links]].push_back(&assigned);
+    EXPECT_EQ(assigned.relationMap[&relations[links]], std::vector<Object*>{&reference});
 
     const Object& sameObject = assigned;
     assigned = sameObject;
-    EXPECT_EQ(assigned.relationMap[&relations[0]], std::vector<Object*>{&reference});
+    EXPECT_EQ(assigned.relationMap[&relations[links]], std::vector<Object*>{&reference});
 }
 
 TEST(Objects, RelationMapOrdersAsTheTable) {
     Object object, reference;
-    object.relationMap[&relations[6]].push_back(&reference);
-    object.relationMap[&relations[0]].push_back(&reference);
+    object.relationMap[&relations[unter]].push_back(&reference);
+    object.relationMap[&relations[links]].push_back(&reference);
     ASSERT_EQ(object.relationMap.size(), 2u);
     EXPECT_EQ(object.relationMap.begin()->first->phrase, "links von");
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_test_support.h"
+#include "image_tools.h"
 #include "run_program.h"
 #include "test_files.h"
 
@@ -72,9 +74,9 @@ std::string expectedBmp(const std::vector<Pixel>& pixels) {
 
 // A working directory with the picture directories bilder/ (rot.xpm) and
 // gross/ (gross.xpm), removed at the end of the test.
-class WorkDir {
+class PictureWorkDir {
   public:
-    WorkDir() {
+    PictureWorkDir() {
         fs::create_directory(dir_.file("bilder"));
         fs::create_directory(dir_.file("gross"));
         writeFile(dir_.file("bilder/rot.xpm"), rotXpm);
@@ -98,18 +100,6 @@ class WorkDir {
     TempDir dir_;
 };
 
-const std::string opening =
-    "INITIALISIERE...\n"
-    "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
-std::string loaded(const std::string& name) {
-    return "Lade Objekte...\n\t3 Dateien gefunden.\n\tObjekt \"" + name +
-           "\" geladen.\n1 Objekte geladen.\nFERTIG.\n";
-}
-std::string prompts(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "vuro> ";
-    return text;
-}
 const std::string searched = ".\n";
 const std::string asked = "Schreiben nach: ";
 const std::string done = "Geschrieben!\n";
@@ -134,7 +124,7 @@ class Dialogue : public testing::TestWithParam<Case> {};
 
 TEST_P(Dialogue, RunsToTheWrittenPicture) {
     const Case& c = GetParam();
-    WorkDir dir;
+    PictureWorkDir dir;
 
     const RunResult result = runProgram(VURO_PATH, c.input, dir.path());
 
@@ -224,6 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          "",
                          {}},
+                    // The whole word is the path; the part before the zero
+                    // byte is not written instead.
+                    Case{"pathWithAZeroByte",
+                         std::string("default\n;\nbild\0.bmp\n", 20),
+                         rot + prompts(1) + searched + asked + asked,
+                         "Could not write file!\nDie Datei \"bild" + std::string(1, '\0') +
+                             ".bmp\" kann nicht geschrieben werden: Der Name enth\xE4lt ein Nullbyte.\n" +
+                             noPath,
+                         1,
+                         "",
+                         {}},
                     Case{"inputEndsBeforeThePath",
                          "default\n;\n \n",
                          rot + prompts(1) + searched + asked,
@@ -234,11 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // The shipped examples run from a directory that holds the shipped pictures,
-// and draw what the pictures beside them in docs/ show.
+// and draw what the pictures beside them in docs/ show (compared where
+// ImageMagick can read those; the test is marked skipped where it cannot).
 TEST(Examples, DrawTheShippedPictures) {
     for (const std::string name : {"szene", "widerspruch"}) {
         SCOPED_TRACE(name);
-        WorkDir dir;
+        PictureWorkDir dir;
         fs::remove_all(dir.path() + "/bilder");
         fs::create_directory_symlink(fs::path(REPOSITORY_ROOT) / "bilder", dir.path() + "/bilder");
         std::ifstream example(fs::path(REPOSITORY_ROOT) / "beispiele" / (name + ".txt"));
@@ -254,15 +256,12 @@ TEST(Examples, DrawTheShippedPictures) {
         const std::string bmp = dir.read(name + ".bmp");
         ASSERT_EQ(bmp.size(), 54u + 480000u);
 
-        if (std::system("command -v convert >/dev/null 2>&1") != 0) {
-            std::cout << "ImageMagick's convert is missing; the docs picture is not compared.\n";
-            continue;
-        }
+        if (!std::filesystem::exists(imageMagickConvert)) continue;
         const std::string png = (fs::path(REPOSITORY_ROOT) / "docs" / (name + ".png")).string();
-        ASSERT_EQ(std::system(
-                      ("convert '" + png + "' -depth 8 rgb:'" + dir.path() + "/docs.rgb'").c_str()),
-                  0);
-        const std::string rgb = dir.read("docs.rgb");
+        const RunResult converted =
+            runProgram(imageMagickConvert, "", "", {png, "-depth", "8", "rgb:-"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        const std::string& rgb = converted.out;
         ASSERT_EQ(rgb.size(), 3u * 400u * 300u);
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 400; ++x) {
@@ -274,6 +273,7 @@ TEST(Examples, DrawTheShippedPictures) {
                     << "pixel " << x << "," << y;
             }
     }
+    SKIP_WITHOUT_TOOL(imageMagickConvert);
 }
 
 }  // namespace

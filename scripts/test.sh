@@ -2,6 +2,12 @@
 # Builds everything and runs every test.
 #   scripts/test.sh                 release build in build/
 #   SANITIZE=ON scripts/test.sh     AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+#   JOBS=4 scripts/test.sh          at most 4 compilers and tests at a time (all cores by default)
+# Under CI=true (set by .ci/run and most CI services) any compiler warning
+# fails the build.
+# The tests need GoogleTest, Google Benchmark and, for the image checks that
+# are otherwise skipped, ImageMagick and netpbm (Debian: apt-get install
+# libgtest-dev libbenchmark-dev imagemagick netpbm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +23,11 @@ else
   type=Release
 fi
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSANITIZE="$sanitize" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+werror=OFF
+if [ "${CI:-}" = true ]; then werror=ON; fi
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSANITIZE="$sanitize" -DWARNINGS_AS_ERRORS="$werror" \
+  -DBUILD_TESTING=ON >/dev/null
+jobs=${JOBS:-$(nproc)}
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"

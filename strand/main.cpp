@@ -47,7 +47,7 @@ StrandRead readStrand(std::string& strand) {
         const char* wordEnd = at;
         while (wordEnd != end && !isWhiteSpace(*wordEnd)) ++wordEnd;
         const std::string_view part(at, static_cast<std::size_t>(wordEnd - at));
-        if (!complementOf(part)) return StrandRead::forbidden;
+        if (!strand::complementOf(part)) return StrandRead::forbidden;
         strand.append(part);
         if (wordEnd != end) return StrandRead::strand;
     }
@@ -69,7 +69,7 @@ int findStemOfInput() {
         case StrandRead::strand:
             break;
         }
-        std::cout << formatStem(findStem(strand));
+        std::cout << strand::formatStem(strand::findStem(strand));
     } catch (const std::bad_alloc&) {
         std::cerr << "Die Schlange ist zu lang: der Speicher reicht nicht aus.\n";
         return 1;

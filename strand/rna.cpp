@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+namespace strand {
+
 namespace {
 
 // The partner of a base, or 0 for any other byte.
@@ -353,3 +355,5 @@ std::string formatStem(const Stem& stem) {
     line += ")\n";
     return line;
 }
+
+}  // namespace strand

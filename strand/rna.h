@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace strand {
+
 // A hairpin stem: positions counted from 0. The first half runs upwards from
 // firstStart to firstEnd; the second half holds their partners, so it runs
 // downwards from secondStart (partner of firstStart) to secondEnd (partner of
@@ -22,13 +24,13 @@ struct Stem {
 // Empty when the strand holds any other byte (lower case and T included).
 std::optional<std::string> complementOf(std::string_view strand);
 
-// The search exactly as the program describes it: for every centre k from 2
+// The plain search, kept as the reference for findStem: for every centre k from 2
 // upwards (while k <= N - 2 and the best stem is shorter than N - k), pass 1
 // walks the pairs (p, 2k - p) around a loop of three bases and pass 2 the
 // pairs (p, 2k - 1 - p) around a loop of four, each from the outermost pair
 // inwards. Every run of consecutive base pairs that is at least as long as
 // the best stem becomes the best stem, so ties go to the later run.
-// About N^2/2 pair tests; kept as the reference for findStem.
+// About N^2/2 pair tests.
 // REQUIRES: `strand` holds only A, C, G and U.
 Stem findStemLiteral(std::string_view strand);
 
@@ -45,3 +47,5 @@ Stem findStemWith(std::string_view strand);
 
 // The result line "(a-b,c-d)\n" with the positions counted from 1.
 std::string formatStem(const Stem& stem);
+
+}  // namespace strand

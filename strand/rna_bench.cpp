@@ -8,6 +8,8 @@
 
 #include "rna.h"
 
+namespace strand {
+
 namespace {
 
 std::string randomStrand(std::size_t length) {
@@ -66,5 +68,7 @@ BENCHMARK(fastOneLetter)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fastAlternating)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fastHairpinRepeats)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fastLongStem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace strand
 
 BENCHMARK_MAIN();

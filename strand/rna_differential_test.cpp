@@ -10,6 +10,8 @@
 
 #include "rna.h"
 
+namespace strand {
+
 namespace {
 
 std::string complemented(std::string_view strand) {
@@ -114,3 +116,5 @@ TEST(FastSearch, AgreesOnRepeats) {
 }
 
 }  // namespace
+
+}  // namespace strand

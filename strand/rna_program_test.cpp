@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <ostream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "rna.h"
 #include "run_program.h"
+
+namespace strand {
 
 namespace {
 
@@ -78,78 +76,14 @@ TEST(ProgramRuns, ReadsAWordAcrossBlocks) {
     EXPECT_EQ(run.status, 0);
 }
 
-// The outcome of a run whose standard input is left open after `input`:
-// standard output up to the point where the program closed it, or up to a
-// generous deadline at which the test gives up waiting.
-struct OpenInputRun {
-    std::string out;
-    std::string err;
-    bool endedWithInputOpen = false;
-    int status = -1;
-};
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return text;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-OpenInputRun runWithInputLeftOpen(const std::string& input) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        execl(RNA_PATH, RNA_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    // Small enough for the pipe to take at once.
-    if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        throw std::runtime_error("write failed");
-
-    OpenInputRun run;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{out[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, 20'000);
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) break;  // no more output while the input is open
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            run.endedWithInputOpen = got == 0;
-            break;
-        }
-        run.out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(in[1]);
-    run.out += readAll(out[0]);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = readAll(err[0]);
-    close(err[0]);
-    return run;
-}
-
 // A word written into a pipe that stays open, as at a terminal, is answered
 // as soon as the line ends, not only when the input ends.
 TEST(ProgramRuns, AnswersBeforeTheInputEnds) {
-    const OpenInputRun run = runWithInputLeftOpen("GGGAAACCC\n");
-    EXPECT_TRUE(run.endedWithInputOpen);
+    RunOptions inputLeftOpen;
+    inputLeftOpen.keepInputOpen = true;
+    inputLeftOpen.deadline = std::chrono::seconds(20);
+    const RunResult run = runProgram(RNA_PATH, "GGGAAACCC\n", inputLeftOpen);
+    EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.out, prompt + "(1-3,9-7)\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
@@ -215,3 +149,5 @@ TEST(ProgramRuns, ReportsAStrandTooLongForTheMemory) {
 }
 
 }  // namespace
+
+}  // namespace strand

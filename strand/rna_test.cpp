@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+namespace strand {
+
 namespace {
 
 struct StemCase {
@@ -67,3 +69,5 @@ TEST(FormatStem, CountsFromOneWithoutPadding) {
 }
 
 }  // namespace
+
+}  // namespace strand
