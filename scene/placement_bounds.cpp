@@ -283,6 +283,22 @@ public:
         return matched;
     }
 
+    // After size() matched everyone: whether `who` can take `cell` with all
+    // others still matched, each on a cell of its own set.
+    bool canTake(int who, int cell) {
+        const int holder = owner_[cell];
+        if (holder == noObject || holder == who) return true;
+        const std::array<int, cellCount> saved = owner_;
+        for (int c = 0; c < cellCount; ++c)
+            if (owner_[c] == who) owner_[c] = noObject;
+        owner_[cell] = who;
+        seen_ = CellSet{};
+        seen_.add(cell);
+        const bool moved = augment(holder);
+        owner_ = saved;
+        return moved;
+    }
+
 private:
     bool augment(int who) {
         return wishes_[who].anyOf([&](int cell) {
@@ -408,7 +424,7 @@ const std::vector<std::vector<Bounds::Arc>>& Bounds::arcs(int level) {
 }
 
 int Bounds::Tight::total() const {
-    int sum = 0;
+    int sum = shared;
     for (int value : bound) sum += value;
     return sum;
 }
@@ -516,6 +532,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     std::vector<bool> isMember(unplaced, false);
     std::vector<CellSet> cells(unplaced);
     int total = tight.total();
+    std::vector<bool> wholeMet(members.size(), false);
     for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
         std::vector<int> rest = members[g];
         while (!rest.empty() && total < enough) {
@@ -527,7 +544,8 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             const bool met = left < 0 && distinctCells(rest, cells, budget);
             for (int i : rest) isMember[i] = false;
             if (met) {
-                if (g == 0 && rest.size() == members[0].size()) tight.levelCells = cells[0];
+                wholeMet[g] = rest.size() == members[g].size();
+                if (g == 0 && wholeMet[g]) tight.levelCells = cells[0];
                 break;
             }
             ++tight.bound[g];
@@ -561,7 +579,41 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             std::erase_if(rest, [&](int i) { return std::find(ball.begin(), ball.end(), i) != ball.end(); });
         }
     }
+    if (total < enough) shareCells(members, wholeMet, cells, tight, budget);
     return tight;
+}
+
+// The groups met as a whole keep their objects on their narrowed cells; they
+// can all be met at once only if those objects can all get cells of their
+// own. If they cannot, some group pays one more than its bound. Likewise for
+// each cell of `level`'s object on which it leaves the others no such cells.
+void Bounds::shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
+                        const std::vector<CellSet>& cells, Tight& tight, WorkBudget& budget) {
+    std::vector<int> held;
+    for (std::size_t g = 0; g < members.size(); ++g)
+        if (wholeMet[g]) held.insert(held.end(), members[g].begin(), members[g].end());
+    // Objects with at least as many cells as there are objects held always
+    // find one free; the level's object stays in, to be tried on its cells.
+    std::vector<CellSet> wishes;
+    int levelWish = -1;
+    for (int i : held)
+        if (i == 0 || cells[i].size() < static_cast<int>(held.size())) {
+            if (i == 0) levelWish = static_cast<int>(wishes.size());
+            wishes.push_back(cells[i]);
+        }
+    if (wishes.size() < 2) return;
+    budget.spent += static_cast<std::int64_t>(wishes.size());
+    Matching matching(wishes);
+    if (matching.size() < static_cast<int>(wishes.size())) {
+        tight.shared = 1;
+        return;
+    }
+    if (levelWish < 0) return;
+    tight.levelCells.anyOf([&](int c) {
+        ++budget.spent;
+        if (!matching.canTake(levelWish, c)) tight.blocked.add(c);
+        return false;
+    });
 }
 
 const Forest& Bounds::forest(int level, int kind) {
@@ -602,10 +654,12 @@ int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const 
     // at p, and one more than its tight sum where a tight completion cannot
     // put the object.
     const int otherTrees = total - firstTree;
+    const int tightTotal = tight.total();
     for (int c = 0; c < cellCount; ++c) {
         const int treeValue = std::min(unreachable, f.treeLeftOut[0] + scratch[0][c]);
         const int tightValue = tight.bound[0] + (tight.levelCells.has(c) ? 0 : 1);
         childFloors[c] = std::min(unreachable, otherTrees + std::max(treeValue, tightValue));
+        if (tight.blocked.has(c)) childFloors[c] = std::max(childFloors[c], tightTotal + 1);
     }
     return total;
 }

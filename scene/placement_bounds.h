@@ -90,7 +90,13 @@ public:
     struct Tight {
         std::vector<int> bound;  // per group
         CellSet levelCells;
-        int total() const;
+        // 1 when the groups met as a whole cannot all be met at once: one of
+        // them pays one more.
+        int shared = 0;
+        // Cells of `level`'s object on which the groups met as a whole
+        // cannot all be met at once.
+        CellSet blocked;
+        int total() const;  // the bounds of the groups, plus `shared`
     };
     // The search stops adding to the bounds once their total reaches `enough`.
     Tight tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget);
@@ -119,6 +125,9 @@ public:
     const Forest& forest(int level, int kind);
 
 private:
+    void shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
+                    const std::vector<CellSet>& cells, Tight& tight, WorkBudget& budget);
+
     // A relation set between an unplaced object and another one, seen from
     // the first: the cells of the other where the fewest of the set fail,
     // per cell of the first.
