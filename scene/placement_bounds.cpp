@@ -283,6 +283,9 @@ public:
         return matched;
     }
 
+    // After size(): who holds `cell`, or noObject.
+    int holder(int cell) const { return owner_[cell]; }
+
     // After size() matched everyone: whether `who` can take `cell` with all
     // others still matched, each on a cell of its own set.
     bool canTake(int who, int cell) {
@@ -435,6 +438,102 @@ namespace {
 // against each other: a cell goes when some relation set toward another
 // member has no cell of that member to suit it, or when another member is
 // left with only that cell. Returns a member left without a cell, or -1.
+// Drops every cell of a member that no assignment of distinct cells to all
+// members can give it: a cell is kept when some such assignment uses it.
+// With one assignment at hand, a member can move to a cell held by another
+// exactly when that other can move on in turn, along a chain that ends on a
+// cell nobody holds or comes back round. Returns a member that cannot get a
+// cell of its own when they cannot all, else -1; `dropped` gets the members
+// that lost cells.
+int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells, std::vector<int>& dropped,
+                  WorkBudget& budget) {
+    const int count = static_cast<int>(members.size());
+    std::vector<CellSet> wishes(count);
+    for (int k = 0; k < count; ++k) wishes[k] = cells[members[k]];
+    Matching matching(wishes);
+    budget.spent += count;
+    if (matching.size() < count) return members.front();
+    std::vector<int> held(count, noCell);
+    CellSet taken;
+    for (int c = 0; c < cellCount; ++c)
+        if (const int k = matching.holder(c); k != noObject) {
+            held[k] = c;
+            taken.add(c);
+        }
+    // next[k]: the members that may take k's cell.
+    std::vector<std::vector<int>> next(count);
+    for (int k = 0; k < count; ++k)
+        for (int m = 0; m < count; ++m)
+            if (m != k && wishes[m].has(held[k])) next[k].push_back(m);
+    budget.spent += count;
+    // Members that can leave their cell: those that want a free cell, and
+    // those that want the cell of one that can leave.
+    std::vector<bool> movable(count, false);
+    std::vector<int> stack;
+    for (int k = 0; k < count; ++k) {
+        CellSet freeWishes = wishes[k];
+        for (int w = 0; w < 3; ++w) freeWishes.words[w] &= ~taken.words[w];
+        if (!freeWishes.empty()) {
+            movable[k] = true;
+            stack.push_back(k);
+        }
+    }
+    while (!stack.empty()) {
+        const int m = stack.back();
+        stack.pop_back();
+        for (int k : next[m])
+            if (!movable[k]) {
+                movable[k] = true;
+                stack.push_back(k);
+            }
+    }
+    // Members on a common cycle of "m may take k's cell" can all pass their
+    // cells round it.
+    std::vector<int> component(count, -1), low(count, 0), order(count, -1), onStack;
+    std::vector<bool> inStack(count, false);
+    int counter = 0, components = 0;
+    auto connect = [&](auto& self, int k) -> void {
+        order[k] = low[k] = counter++;
+        onStack.push_back(k);
+        inStack[k] = true;
+        for (int m : next[k]) {
+            if (order[m] < 0) {
+                self(self, m);
+                low[k] = std::min(low[k], low[m]);
+            } else if (inStack[m]) {
+                low[k] = std::min(low[k], order[m]);
+            }
+        }
+        if (low[k] == order[k]) {
+            while (true) {
+                const int m = onStack.back();
+                onStack.pop_back();
+                inStack[m] = false;
+                component[m] = components;
+                if (m == k) break;
+            }
+            ++components;
+        }
+    };
+    for (int k = 0; k < count; ++k)
+        if (order[k] < 0) connect(connect, k);
+    // m keeps cell c when c is free, its own, held by a member that can
+    // leave it, or held by a member on a common cycle with m.
+    for (int m = 0; m < count; ++m) {
+        CellSet kept;
+        wishes[m].anyOf([&](int c) {
+            const int k = matching.holder(c);
+            if (k == noObject || k == m || movable[k] || component[k] == component[m]) kept.add(c);
+            return false;
+        });
+        if (!(kept == wishes[m])) {
+            cells[members[m]] = kept;
+            dropped.push_back(members[m]);
+        }
+    }
+    return -1;
+}
+
 template <typename Arcs>
 int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, const Arcs& arcsOf,
            int level, std::vector<CellSet>& cells, WorkBudget& budget) {
@@ -479,20 +578,20 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
                 changed(j);
             }
         }
+        // Once the relations keep every cell, the cells of their own that
+        // the members need may drop more.
+        if (next + 1 == queue.size()) {
+            std::vector<int> dropped;
+            if (const int left = keepMatchable(members, cells, dropped, budget); left >= 0) return left;
+            for (int j : dropped) {
+                if (cells[j].empty()) return j;
+                changed(j);
+            }
+        }
     }
     return -1;
 }
 
-// Whether the members can all get distinct cells of their own.
-bool distinctCells(const std::vector<int>& members, const std::vector<CellSet>& cells, WorkBudget& budget) {
-    // Members with at least as many cells as there are members always find
-    // one free: only the others need matching.
-    std::vector<CellSet> wishes;
-    for (int i : members)
-        if (cells[i].size() < static_cast<int>(members.size())) wishes.push_back(cells[i]);
-    budget.spent += static_cast<std::int64_t>(wishes.size());
-    return wishes.empty() || Matching(wishes).size() == static_cast<int>(wishes.size());
-}
 
 }  // namespace
 
@@ -541,7 +640,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
                 cells[i] = start[i];
             }
             const int left = narrow(rest, isMember, arcsOf, level, cells, budget);
-            const bool met = left < 0 && distinctCells(rest, cells, budget);
+            const bool met = left < 0;
             for (int i : rest) isMember[i] = false;
             if (met) {
                 wholeMet[g] = rest.size() == members[g].size();
