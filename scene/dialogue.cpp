@@ -121,9 +121,12 @@ public:
             return;
         }
         if (steady_clock::now() - start_ < milliseconds(500)) return;
-        std::string text = "Suche l\xE4uft: Durchgang mit " + std::to_string(progress.allowance) +
-                           " erlaubten Verletzungen, mindestens " + std::to_string(progress.provenCost) +
-                           " unvermeidbar, beste Anordnung bisher " + std::to_string(progress.bestCost);
+        std::string text =
+            progress.fallback
+                ? "Suche l\xE4uft: Arbeitslimit fast erreicht, suche eine g\xFCnstige Anordnung"
+                : "Suche l\xE4uft: Durchgang mit " + std::to_string(progress.allowance) + " erlaubten Verletzungen";
+        text += ", mindestens " + std::to_string(progress.provenCost) + " unvermeidbar, beste Anordnung bisher " +
+                std::to_string(progress.bestCost);
         const std::size_t shownWidth = text.size();
         if (text.size() < width_) text.append(width_ - text.size(), ' ');
         width_ = std::max(width_, shownWidth);

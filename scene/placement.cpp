@@ -60,11 +60,12 @@ PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budge
         result.provenCost = exact.allowance;
     } else {
         work.limit = budget;
+        progress.fallback = true;
         const AnytimeResult fallback = searchAnytime(problem, bounds, frontCells, result.frontCost,
                                                      exact.allowance, work, progress, report);
         result.layout = layoutOf(scene, fallback.cells, fallback.cost);
         result.passes = fallback.cost + 1;
-        result.provenCost = fallback.complete ? fallback.cost : exact.allowance;
+        result.provenCost = fallback.provenCost;
         result.budgetExhausted = true;
     }
     result.steps = work.spent;

@@ -11,7 +11,9 @@
 // What placeScene yields.
 struct PlacementResult {
     Complex layout;  // grid, positions of every object, cost of the layout
-    int passes = 0;  // search passes with allowance 0, 1, 2, ... run up to the completing one
+    // The passes that the plain search runs (allowance 0, 1, 2, ... up to the
+    // completing one); this search skips the passes it knows to fail.
+    int passes = 0;
     // True when the work budget ran out before the search could prove the
     // best layout. `layout` is then the cheapest complete layout that the
     // fallback search met (never costlier than the front-candidate path, the

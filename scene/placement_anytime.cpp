@@ -65,8 +65,15 @@ private:
         std::vector<int> candidates;
         for (int cell = cellCount - 1; cell >= 0; --cell)
             if (layout_.isFree(cell) && layout_.counts[level][cell] == best) candidates.push_back(cell);
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [&](int a, int b) { return childFloor[a] < childFloor[b]; });
+        // Among equal bounds, the cell that leaves the later partners the
+        // most room first: a bound often cannot tell a cell in a corner
+        // from one in the open.
+        CellValues room;
+        for (int cell : candidates) room[cell] = bounds_.room(layout_, level, cell);
+        budget_.spent += static_cast<std::int64_t>(candidates.size());
+        std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
+            return childFloor[a] != childFloor[b] ? childFloor[a] < childFloor[b] : room[a] > room[b];
+        });
         for (int rank = 0; rank < static_cast<int>(candidates.size()); ++rank) {
             if (rank > discrepancies) {
                 limited_ = true;
@@ -106,16 +113,15 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::v
     search.bestCost = frontCost;
     search.provenCost = provenCost;
     progress.bestCost = frontCost;
-    AnytimeResult result;
     for (int discrepancies = 0; search.bestCost > provenCost; ++discrepancies) {
         if (!search.sweep(discrepancies)) break;
-        if (!search.limited()) {
-            result.complete = true;
-            break;
-        }
+        // A sweep that left nothing out searched the whole tree.
+        if (!search.limited()) provenCost = search.bestCost;
     }
+    AnytimeResult result;
     result.cells = search.bestCells;
     result.cost = search.bestCost;
+    result.provenCost = provenCost;
     return result;
 }
 

@@ -2,12 +2,12 @@
 
 // The fallback when the exact search runs out of its budget: a search for
 // cheap complete paths of the same tree (each object on a free cell of its
-// smallest count), that keeps the cheapest path met. It takes, at every
-// node, the candidates in the order of their lower bounds and allows a
-// growing number of steps away from that order (limited discrepancy), and
-// it never enters a subtree whose bound shows it cannot beat the cheapest
-// path met so far. It is deterministic: the same scene and budget give the
-// same path.
+// smallest count), that keeps the cheapest path met. Each sweep looks for a
+// path within an allowance below the cheapest met, with the cuts of the
+// exact search; it takes, at every node, the candidates in the order of
+// their lower bounds and allows only a limited number of steps away from
+// that order (limited discrepancy), a number that grows from round to
+// round. It is deterministic: the same scene and budget give the same path.
 
 #include <vector>
 
@@ -18,12 +18,13 @@ namespace placement {
 struct AnytimeResult {
     std::vector<int> cells;  // per object: its cell on the cheapest path met
     int cost = 0;
-    bool complete = false;  // the whole tree was searched: no path costs less
+    int provenCost = 0;  // no path costs less
 };
 
 // Starts from the front-candidate path and returns the cheapest path met
 // within the budget, never one that costs more than the front path.
-// Stops early once a path of `provenCost` (no path costs less) is met.
+// `provenCost`: no path costs less; the search stops once it meets a path
+// of that cost.
 AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::vector<int>& frontCells,
                             int frontCost, int provenCost, WorkBudget& budget, Progress& progress,
                             const ProgressReport& report);

@@ -644,7 +644,9 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             for (int i : rest) isMember[i] = false;
             if (met) {
                 wholeMet[g] = rest.size() == members[g].size();
-                if (g == 0 && wholeMet[g]) tight.levelCells = cells[0];
+                // The rest shares no term with the sets set aside: with the
+                // level's object on a cell it dropped, the rest pays one more.
+                if (g == 0 && std::find(rest.begin(), rest.end(), 0) != rest.end()) tight.levelCells = cells[0];
                 break;
             }
             ++tight.bound[g];
@@ -713,6 +715,21 @@ void Bounds::shareCells(const std::vector<std::vector<int>>& members, const std:
         if (!matching.canTake(levelWish, c)) tight.blocked.add(c);
         return false;
     });
+}
+
+int Bounds::room(const PartialLayout& layout, int level, int cell) {
+    CellSet open;
+    for (int c = 0; c < cellCount; ++c)
+        if (layout.isFree(c) && c != cell) open.add(c);
+    int total = 0;
+    int least = cellCount;
+    for (const Link& link : problem_.later[level]) {
+        CellSet suits = near_.get(link.mask, true).holding[cell];
+        for (int w = 0; w < 3; ++w) suits.words[w] &= open.words[w];
+        total += suits.size();
+        least = std::min(least, suits.size());
+    }
+    return least * (cellCount * relationCount * cellCount) + total;
 }
 
 const Forest& Bounds::forest(int level, int kind) {

@@ -122,6 +122,12 @@ public:
     int lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, int cell,
                        std::vector<CellValues>& scratch, WorkBudget& budget);
 
+    // With `level`'s object on `cell`: how many free cells its later
+    // partners have left where their relations toward it hold. The fewest
+    // any partner has counts first, then the sum; a larger value leaves more
+    // room.
+    int room(const PartialLayout& layout, int level, int cell);
+
     const Forest& forest(int level, int kind);
 
 private:

@@ -22,6 +22,7 @@ struct Progress {
     int allowance = 0;
     int provenCost = 0;
     int bestCost = 0;
+    bool fallback = false;  // the exact search ran out; the fallback looks for cheap layouts
     bool finished = false;  // the last report: the search is over
 };
 using ProgressReport = std::function<void(const Progress&)>;

@@ -13,8 +13,10 @@
 // The first complete layout is stored as a copy at the end of `results`, "."
 // is printed, and the pass ends by throwing an empty std::string, leaving
 // `layout` and `objects` as they were at that moment. A pass that finds none
-// returns with both as they were on entry. An entry of `objects` is null
-// while an enclosing level has placed its object.
+// returns with `objects` and the grid as they were on entry; `positions` then
+// keeps an entry for every object it placed, set to the unplaced position.
+// An entry of `objects` is null while an enclosing level has placed its
+// object.
 void recConstruct(Complex& layout, std::vector<Object*>& objects, std::vector<Complex>& results,
                   int cost, int& allowance);
 
