@@ -2,12 +2,13 @@
 
 // The fallback when the exact search runs out of its budget: a search for
 // cheap complete paths of the same tree (each object on a free cell of its
-// smallest count), that keeps the cheapest path met. Each sweep looks for a
-// path within an allowance below the cheapest met, with the cuts of the
-// exact search; it takes, at every node, the candidates in the order of
-// their lower bounds and allows only a limited number of steps away from
-// that order (limited discrepancy), a number that grows from round to
-// round. It is deterministic: the same scene and budget give the same path.
+// smallest count), that keeps the cheapest path met. It takes, at every
+// node, the candidates in the order of their lower bounds (among equal
+// bounds, the cell that leaves the later partners the most room first) and
+// allows a growing number of steps away from that order (limited
+// discrepancy), and it never enters a subtree whose bound shows it cannot
+// beat the cheapest path met so far. It is deterministic: the same scene and
+// budget give the same path.
 
 #include <vector>
 
