@@ -121,7 +121,9 @@ class BruteForce {
 // A random scene of `objects`, each carrying `1 + pick(2)` sentences toward
 // another object (or itself now and then), in any of the seven relations.
 std::vector<Triple> randomSentences(std::mt19937& random, int objects) {
-    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
     std::vector<Triple> sentences;
     for (int carrier = 0; carrier < objects; ++carrier)
         for (int said = 1 + pick(2); said > 0; --said) {
@@ -136,7 +138,9 @@ std::vector<Triple> randomSentences(std::mt19937& random, int objects) {
 // the grid, otherwise crowded into a box of 3 x 3 x 3 cells, so that the
 // cells next to them run short.
 std::vector<int> randomPrefix(std::mt19937& random, int count) {
-    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
     const bool crowded = pick(2) == 0;
     const Pos centre{pick(gridWidth), pick(gridHeight), pick(gridDepth)};
     std::vector<int> cells;
@@ -197,7 +201,8 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     std::vector<CellValues> scratch;
     std::vector<CellValues> childFloors(forestKinds);
     for (int kind = 0; kind < forestKinds; ++kind) {
-        const int forest = bounds.forestBound(layout, level, kind, tight, childFloors[kind], scratch, budget);
+        const int forest =
+            bounds.forestBound(layout, level, kind, tight, childFloors[kind], scratch, budget);
         EXPECT_LE(forest, best) << "forestBound of kind " << kind << " at level " << level << ": "
                                 << label;
     }
@@ -216,9 +221,8 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
             EXPECT_LE(childFloors[kind][c], cheapest)
                 << "childFloors of kind " << kind << " at (" << p.x << "," << p.y << "," << p.z
                 << ") at level " << level << ": " << label;
-        EXPECT_LE(lookahead, cheapest)
-            << "lookaheadBound at (" << p.x << "," << p.y << "," << p.z << ") at level " << level
-            << ": " << label;
+        EXPECT_LE(lookahead, cheapest) << "lookaheadBound at (" << p.x << "," << p.y << "," << p.z
+                                       << ") at level " << level << ": " << label;
     }
 
     // The passes' cost bounds every bound taken with nothing placed, where
@@ -234,7 +238,8 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     const PartialLayout empty(problem);
     Bounds root(problem);
     const Bounds::Tight rootTight = root.tightBound(empty, 0, lots, budget);
-    EXPECT_LE(root.suffixBound(0, budget) + root.crossBound(empty, 0, budget), literalCost) << label;
+    EXPECT_LE(root.suffixBound(0, budget) + root.crossBound(empty, 0, budget), literalCost)
+        << label;
     EXPECT_LE(rootTight.total(), literalCost) << label;
     CellValues floors;
     for (int kind = 0; kind < forestKinds; ++kind)
@@ -255,15 +260,25 @@ void checkBoundsOnRandomScenes(unsigned seed) {
 }
 
 // Parts, so that the test runner can run them side by side.
-TEST(PlacementBounds, NoneExceedsTheBestCompletionA) { checkBoundsOnRandomScenes(11); }
-TEST(PlacementBounds, NoneExceedsTheBestCompletionB) { checkBoundsOnRandomScenes(12); }
-TEST(PlacementBounds, NoneExceedsTheBestCompletionC) { checkBoundsOnRandomScenes(13); }
-TEST(PlacementBounds, NoneExceedsTheBestCompletionD) { checkBoundsOnRandomScenes(14); }
+TEST(PlacementBounds, NoneExceedsTheBestCompletionA) {
+    checkBoundsOnRandomScenes(11);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionB) {
+    checkBoundsOnRandomScenes(12);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionC) {
+    checkBoundsOnRandomScenes(13);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionD) {
+    checkBoundsOnRandomScenes(14);
+}
 
 // A connected group of two or three objects on an empty grid.
 TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
     std::mt19937 random(21);
-    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
     for (int i = 0; i < 4 * scenesPerPart && !::testing::Test::HasFailure(); ++i) {
         const int objects = 2 + pick(2);
         std::vector<Triple> sentences;
@@ -277,7 +292,8 @@ TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
         for (int k = 0; k < objects; ++k) members[k] = k;
         NearCells near;
         WorkBudget budget{lots};
-        EXPECT_LE(groupMinimum(problem, members, near, budget), BruteForce(problem, empty, 0).fewest())
+        EXPECT_LE(groupMinimum(problem, members, near, budget),
+                  BruteForce(problem, empty, 0).fewest())
             << describe(objects, sentences, {});
     }
 }
