@@ -113,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // With a budget too small to finish, the answer is the fallback's layout:
     // one the passes could reach, whose cost brackets the best one together
     // with the proven cost and is no worse than the front-candidate path.
-    // The budget runs from 1 to a few thousand steps, so that the fallback
-    // gets from nothing to a fair share of it.
+    // The budget runs from 1 to 1,024 steps: on these scenes the exact
+    // search runs out of the smaller ones, and the larger ones leave the
+    // fallback enough to better the front-candidate path now and then.
     std::ostringstream shortConsole;
-    const std::int64_t shortBudget = 1 + (size * 131 + bytes[size - 1]) % 4096;
+    const std::int64_t shortBudget = 1 + (size * 131 + bytes[size - 1]) % 1024;
     const PlacementResult cut = placeScene(scene, shortBudget, shortConsole);
     if (shortConsole.str() != ".") std::abort();
     checkLayout(scene, cut.layout);
