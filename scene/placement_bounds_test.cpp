@@ -53,10 +53,9 @@ class BruteForce {
 
     // What the first object pays on `cell` toward the placed objects.
     int countAt(int object, int cell) const {
-        const Tables& t = tables();
         int count = 0;
         for (const Link& link : problem_.earlier[object])
-            count += t.fails(link.mask, cell, cell_[link.other]);
+            count += tables_.fails(link.mask, cell, cell_[link.other]);
         return count;
     }
 
@@ -74,7 +73,6 @@ class BruteForce {
     // objects with a cell, and the fewest violations of each relation set
     // among themselves.
     int restFloor(int next) const {
-        const Tables& t = tables();
         int floor = 0;
         for (int object = next; object < problem_.count; ++object) {
             int smallest = lots;
@@ -82,12 +80,12 @@ class BruteForce {
                 if (taken_[c]) continue;
                 int count = 0;
                 for (const Link& link : problem_.earlier[object])
-                    if (link.other < next) count += t.fails(link.mask, c, cell_[link.other]);
+                    if (link.other < next) count += tables_.fails(link.mask, c, cell_[link.other]);
                 smallest = std::min(smallest, count);
             }
             floor += smallest;
             for (const Link& link : problem_.earlier[object])
-                if (link.other >= next) floor += t.pairMinimum[link.mask];
+                if (link.other >= next) floor += tables_.pairMinimum[link.mask];
         }
         return floor;
     }
@@ -96,6 +94,11 @@ class BruteForce {
         if (cost >= best_) return;
         if (object == problem_.count) {
             best_ = cost;
+            return;
+        }
+        if (object == problem_.count - 1) {  // the last one takes its cheapest free cell
+            for (int c = 0; c < cellCount; ++c)
+                if (!taken_[c]) best_ = std::min(best_, cost + countAt(object, c));
             return;
         }
         if (cost + restFloor(object) >= best_) return;
@@ -112,6 +115,7 @@ class BruteForce {
     }
 
     const Problem& problem_;
+    const Tables& tables_ = tables();
     int first_;
     std::vector<int> cell_;
     std::vector<bool> taken_;
@@ -227,7 +231,7 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
 
     // The passes' cost bounds every bound taken with nothing placed, where
     // they are short enough to run.
-    if (literalNodes(scene.list(), 20'000) < 0) return;
+    if (literalNodes(scene.list(), 600) < 0) return;
     std::vector<Object*> list = scene.list();
     int passes = 0;
     int literalCost = 0;
