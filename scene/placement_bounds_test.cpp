@@ -225,30 +225,37 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
             EXPECT_LE(childFloors[kind][c], cheapest)
                 << "childFloors of kind " << kind << " at (" << p.x << "," << p.y << "," << p.z
                 << ") at level " << level << ": " << label;
-        EXPECT_LE(lookahead, cheapest) << "lookaheadBound at (" << p.x << "," << p.y << "," << p.z
-                                       << ") at level " << level << ": " << label;
+        EXPECT_LE(lookahead, cheapest)
+            << "count " << count << " + lookaheadBound at (" << p.x << "," << p.y << "," << p.z
+            << ") at level " << level << ": " << label;
     }
+}
 
-    // The passes' cost bounds every bound taken with nothing placed, where
-    // they are short enough to run.
-    if (literalNodes(scene.list(), 600) < 0) return;
+// The cost of the passes' layout bounds every bound taken with nothing
+// placed. Returns false, checking nothing, where the passes would take long.
+bool checkBoundsAtTheRoot(const TestScene& scene, const std::string& label) {
+    if (literalNodes(scene.list(), 600) < 0) return false;
     std::vector<Object*> list = scene.list();
     int passes = 0;
     int literalCost = 0;
     {
-        CapturedStream console(std::cout);
+        const CapturedStream console(std::cout);
         literalCost = runPasses(list, passes).cost;
     }
+    const Problem problem = makeProblem(scene.list());
     const PartialLayout empty(problem);
-    Bounds root(problem);
-    const Bounds::Tight rootTight = root.tightBound(empty, 0, lots, budget);
-    EXPECT_LE(root.suffixBound(0, budget) + root.crossBound(empty, 0, budget), literalCost)
+    Bounds bounds(problem);
+    WorkBudget budget{lots};
+    const Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
+    EXPECT_LE(bounds.suffixBound(0, budget) + bounds.crossBound(empty, 0, budget), literalCost)
         << label;
-    EXPECT_LE(rootTight.total(), literalCost) << label;
+    EXPECT_LE(tight.total(), literalCost) << label;
+    std::vector<CellValues> scratch;
     CellValues floors;
     for (int kind = 0; kind < forestKinds; ++kind)
-        EXPECT_LE(root.forestBound(empty, 0, kind, rootTight, floors, scratch, budget), literalCost)
+        EXPECT_LE(bounds.forestBound(empty, 0, kind, tight, floors, scratch, budget), literalCost)
             << "kind " << kind << ": " << label;
+    return true;
 }
 
 #ifdef SANITIZED_BUILD
@@ -275,6 +282,18 @@ TEST(PlacementBounds, NoneExceedsTheBestCompletionC) {
 }
 TEST(PlacementBounds, NoneExceedsTheBestCompletionD) {
     checkBoundsOnRandomScenes(14);
+}
+
+// Scenes of the same kind, as many as it takes to find this many that the
+// passes end quickly (about one in twenty).
+TEST(PlacementBounds, NoneExceedsTheCostOfThePassesAtTheRoot) {
+    std::mt19937 random(31);
+    for (int checked = 0; checked < scenesPerPart && !::testing::Test::HasFailure();) {
+        const int objects = 4 + static_cast<int>(random() % 4);
+        const std::vector<Triple> sentences = randomSentences(random, objects);
+        checked +=
+            checkBoundsAtTheRoot(TestScene(objects, sentences), describe(objects, sentences, {}));
+    }
 }
 
 // A connected group of two or three objects on an empty grid.
