@@ -3,22 +3,20 @@
 // (0 to 7), every further three bytes one sentence (carrier, relation,
 // reference), recorded as the sentence interpreter records it. Any difference
 // in cells, cost, passes or console output aborts. Scenes on which the
-// literal passes would visit too many search nodes are left out.
-#include <algorithm>
-#include <array>
+// literal passes would visit too many search nodes are left out. The same
+// scene with a small budget checks the fallback's layout.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "layout.h"
 #include "placement.h"
 #include "scene_check.h"
+#include "scene_test_support.h"
 #include "search.h"
 
 namespace {
@@ -27,103 +25,73 @@ constexpr int maxObjects = 7;
 constexpr std::size_t maxSentences = 16;
 constexpr long literalNodeCap = 1500;
 
-// The nodes that the literal passes visit, walked the same way, or -1 once
-// more than `cap`; keeps the fuzzer clear of scenes that would keep the
-// literal search busy for minutes. Counts from flat tables, since this runs
-// on every input.
-class NodeCounter {
-public:
-    NodeCounter(const std::vector<Object*>& scene, long cap) : cap_(cap), at_(scene.size()) {
-        // Each object's distinct (relation, reference) pairs, references by
-        // their index in the scene.
-        for (Object* object : scene) {
-            std::vector<std::pair<const Relation*, std::size_t>> pairs;
-            for (const auto& [relation, references] : object->relationMap)
-                for (Object* reference : references) {
-                    std::size_t index = 0;
-                    while (scene[index] != reference) ++index;
-                    const std::pair<const Relation*, std::size_t> pair{relation, index};
-                    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
-                }
-            pairs_.push_back(std::move(pairs));
-        }
-    }
-
-    long count() {
-        for (int allowance = 0;; ++allowance) {
-            free_.fill(true);
-            const int found = descend(0, 0, allowance);
-            if (found != 0) return found > 0 ? nodes_ : -1;
-        }
-    }
-
-private:
-    // 1 when a path within the allowance completes, -1 when the cap is
-    // passed, 0 otherwise.
-    int descend(std::size_t level, int cost, int allowance) {
-        if (cost > allowance) return 0;
-        if (++nodes_ > cap_) return -1;
-        if (level == at_.size()) return 1;
+// The cost of the front-candidate path: each object, in scene order, on the
+// last cell scanned among the free cells of its smallest count.
+int frontPathCost(const std::vector<Object*>& scene) {
+    Complex layout;
+    int cost = 0;
+    for (Object* object : scene) {
         int best = 1000000000;
-        std::vector<int> candidates;
-        for (int cell = 0; cell < gridCells; ++cell) {
-            if (!free_[cell]) continue;
-            const Pos p{cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth};
-            int u = 0;
-            for (const auto& [relation, index] : pairs_[level]) {
-                if (index > level) continue;  // not placed yet
-                u += !isGood(*relation, p, index == level ? p : at_[index]);
-            }
-            if (u < best) candidates.clear(), best = u;
-            if (u == best) candidates.push_back(cell);
-        }
-        for (auto cell = candidates.rbegin(); cell != candidates.rend(); ++cell) {
-            free_[*cell] = false;
-            at_[level] = {*cell / (gridHeight * gridDepth), *cell / gridDepth % gridHeight, *cell % gridDepth};
-            const int found = descend(level + 1, cost + best, allowance);
-            free_[*cell] = true;
-            if (found != 0) return found;
-        }
-        return 0;
+        Pos front;
+        for (int x = 0; x < gridWidth; ++x)
+            for (int y = 0; y < gridHeight; ++y)
+                for (int z = 0; z < gridDepth; ++z) {
+                    if (layout.grid[x][y][z] != nullptr) continue;
+                    const int count = unfulfilled(object, {x, y, z}, layout);
+                    if (count <= best) {
+                        best = count;
+                        front = {x, y, z};
+                    }
+                }
+        layout.grid[front.x][front.y][front.z] = object;
+        layout.positions[object] = front;
+        cost += best;
     }
+    return cost;
+}
 
-    long cap_;
-    long nodes_ = 0;
-    std::vector<std::vector<std::pair<const Relation*, std::size_t>>> pairs_;
-    std::vector<Pos> at_;
-    std::array<bool, gridCells> free_{};
-};
+// Whether every object of the complete `layout` stands, in scene order, on a
+// free cell whose count toward the objects before it is the smallest among
+// the free cells at that moment: the only layouts the passes can reach.
+bool followsTheMinimalCountRule(const std::vector<Object*>& scene, const Complex& layout) {
+    Complex partial;
+    for (Object* object : scene) {
+        const Pos at = layout.positions.at(object);
+        const int count = unfulfilled(object, at, partial);
+        for (int x = 0; x < gridWidth; ++x)
+            for (int y = 0; y < gridHeight; ++y)
+                for (int z = 0; z < gridDepth; ++z)
+                    if (partial.grid[x][y][z] == nullptr &&
+                        unfulfilled(object, {x, y, z}, partial) < count)
+                        return false;
+        partial.grid[at.x][at.y][at.z] = object;
+        partial.positions[object] = at;
+    }
+    return true;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size == 0) return 0;
     const int count = bytes[0] % (maxObjects + 1);
-    std::deque<Object> owned;
-    std::vector<Object*> scene;
-    for (int i = 0; i < count; ++i) {
-        scene.push_back(&owned.emplace_back("o#" + std::to_string(i), Pixmap(1, 1, 0xFFFFFF)));
-    }
-    for (std::size_t at = 1; count > 0 && at + 3 <= size && at / 3 < maxSentences; at += 3) {
-        Object* carrier = scene[bytes[at] % count];
-        Relation* relation = &relations[bytes[at + 1] % relationCount];
-        Object* reference = scene[bytes[at + 2] % count];
-        std::vector<Object*>& references = carrier->relationMap[relation];
-        bool listed = false;
-        for (Object* o : references) listed = listed || o == reference;
-        if (!listed) references.push_back(reference);
-    }
-    for (Object* object : scene) resort(object);
+    TestScene built(count);
+    for (std::size_t at = 1; count > 0 && at + 3 <= size && at / 3 < maxSentences; at += 3)
+        built.record({bytes[at] % count, bytes[at + 1] % relationCount, bytes[at + 2] % count});
+    built.normalise();
+    const std::vector<Object*>& scene = built.list();
 
-    if (NodeCounter(scene, literalNodeCap).count() < 0) return 0;
+    if (literalNodes(scene, literalNodeCap) < 0) return 0;
 
     std::vector<Object*> objects = scene;
     int passes = 0;
     Complex literal;
-    std::ostringstream literalConsole;
-    std::streambuf* const savedConsole = std::cout.rdbuf(literalConsole.rdbuf());
-    literal = runPasses(objects, passes);
-    std::cout.rdbuf(savedConsole);
+    std::string literalConsole;
+    {
+        const CapturedStream console(std::cout);
+        literal = runPasses(objects, passes);
+        literalConsole = console.text();
+    }
 
     auto sameAsLiteral = [&](const PlacementResult& fast) {
         if (fast.passes != passes || fast.layout.cost != literal.cost) std::abort();
@@ -138,21 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // The literal passes were short here; a fast search that runs out of
     // budget on such a scene has gone astray.
     if (fast.budgetExhausted) std::abort();
-    if (console.str() != literalConsole.str()) std::abort();
+    if (console.str() != literalConsole) std::abort();
     sameAsLiteral(fast);
     checkLayout(scene, fast.layout);
 
-    // With a budget too small to finish, the answer is a layout of the scene
-    // whose cost brackets the best one together with the proven cost.
+    // With a budget too small to finish, the answer is the fallback's layout:
+    // one the passes could reach, whose cost brackets the best one together
+    // with the proven cost and is no worse than the front-candidate path.
+    // The budget runs from 1 to 1,024 steps: on these scenes the exact
+    // search runs out of the smaller ones, and the larger ones leave the
+    // fallback enough to better the front-candidate path now and then.
     std::ostringstream shortConsole;
-    const std::int64_t shortBudget = 1 + size % 64;
+    const std::int64_t shortBudget = 1 + (size * 131 + bytes[size - 1]) % 1024;
     const PlacementResult cut = placeScene(scene, shortBudget, shortConsole);
     if (shortConsole.str() != ".") std::abort();
     checkLayout(scene, cut.layout);
+    if (!followsTheMinimalCountRule(scene, cut.layout)) std::abort();
     if (!cut.budgetExhausted) {
         sameAsLiteral(cut);
     } else if (cut.passes != cut.layout.cost + 1 || cut.provenCost > literal.cost ||
-               literal.cost > cut.layout.cost) {
+               literal.cost > cut.layout.cost || cut.provenCost > cut.layout.cost ||
+               cut.frontCost != frontPathCost(scene) || cut.layout.cost > cut.frontCost) {
         std::abort();
     }
     return 0;

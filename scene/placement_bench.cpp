@@ -170,33 +170,6 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The cost of the path that takes the first candidate at every level: the
-// layout the search drew when the budget ran out before it learned better.
-// TODO(lead): read PlacementResult::frontCost here once it exists.
-int frontPathCost(const std::vector<Object*>& scene) {
-    Complex layout;
-    int cost = 0;
-    for (Object* object : scene) {
-        int best = 1000000000;
-        Pos front;
-        for (int x = 0; x < gridWidth; ++x)
-            for (int y = 0; y < gridHeight; ++y)
-                for (int z = 0; z < gridDepth; ++z) {
-                    if (layout.grid[x][y][z] != nullptr) continue;
-                    const int count = unfulfilled(object, {x, y, z}, layout);
-                    // Among equal counts the cell scanned last is tried first.
-                    if (count <= best) {
-                        best = count;
-                        front = {x, y, z};
-                    }
-                }
-        layout.grid[front.x][front.y][front.z] = object;
-        layout.positions[object] = front;
-        cost += best;
-    }
-    return cost;
-}
-
 // What one family and size gave.
 class Summary {
   public:
@@ -257,7 +230,7 @@ class Summary {
 // Whether the scene comes with a picture in which every sentence holds.
 bool describesAPictureWithoutMistake(const GeneratedScene& scene) {
     if (scene.hidden.empty()) return false;
-    for (const SceneSentence& s : scene.sentences)
+    for (const Triple& s : scene.sentences)
         if (!isGood(relations[s.relation], scene.hidden[s.carrier], scene.hidden[s.reference]))
             return false;
     return true;
@@ -328,14 +301,13 @@ void run(const Options& options) {
             Summary summary;
             for (int seed = 1; seed <= std::min(family.seeds, options.seeds); ++seed) {
                 const GeneratedScene generated = family.generate(size, seed);
-                const BuiltScene built = buildScene(generated);
-                const std::vector<Object*>& scene = built.list;
+                const TestScene built(generated.names, generated.sentences);
+                const std::vector<Object*>& scene = built.list();
                 std::ostringstream console;
                 const auto start = std::chrono::steady_clock::now();
                 const PlacementResult fast = placeScene(scene, options.budget, console);
                 const double fastTime = seconds(std::chrono::steady_clock::now() - start);
-                const int frontCost =
-                    fast.budgetExhausted ? frontPathCost(scene) : fast.layout.cost;
+                const int frontCost = fast.budgetExhausted ? fast.frontCost : fast.layout.cost;
                 summary.add(fast, frontCost, fastTime, describesAPictureWithoutMistake(generated));
                 if (options.summary) continue;
                 std::printf("%-28s %5d %5d %6d %6d %11lld %10.4f", family.name.c_str(), size, seed,
@@ -343,12 +315,14 @@ void run(const Options& options) {
                             fastTime);
                 if (!options.fastOnly && size <= family.literalUpTo) {
                     std::vector<Object*> objects = scene;
-                    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
                     const auto plainStart = std::chrono::steady_clock::now();
                     int passes = 0;
-                    const Complex plain = runPasses(objects, passes);
+                    Complex plain;
+                    {
+                        const CapturedStream plainConsole(std::cout);
+                        plain = runPasses(objects, passes);
+                    }
                     const double plainTime = seconds(std::chrono::steady_clock::now() - plainStart);
-                    std::cout.rdbuf(saved);
                     const bool same = plain.grid == fast.layout.grid &&
                                       plain.cost == fast.layout.cost && passes == fast.passes;
                     std::printf(" %11.4f %8.0f%s", plainTime, plainTime / fastTime,

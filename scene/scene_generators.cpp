@@ -40,7 +40,7 @@ std::string instanceName(int index) {
 // Turns sentences over arbitrary instance numbers into a scene whose
 // instances are numbered in the order the sentences first name them.
 // `cells`, when given, is the picture by those numbers.
-GeneratedScene numberedByFirstMention(const std::vector<SceneSentence>& sentences, int instances,
+GeneratedScene numberedByFirstMention(const std::vector<Triple>& sentences, int instances,
                                       const std::vector<Pos>& cells = {}) {
     GeneratedScene scene;
     std::vector<int> index(instances, -1);
@@ -52,7 +52,7 @@ GeneratedScene numberedByFirstMention(const std::vector<SceneSentence>& sentence
         }
         return index[instance];
     };
-    for (const SceneSentence& sentence : sentences) {
+    for (const Triple& sentence : sentences) {
         const int carrier = named(sentence.carrier);
         scene.sentences.push_back({carrier, sentence.relation, named(sentence.reference)});
     }
@@ -184,7 +184,7 @@ class Picture {
 
 // A sentence that holds in the picture, said of either object. Where a
 // direction holds, "neben" is said only now and then.
-SceneSentence trueSentence(int a, int b, const std::vector<Pos>& cells, Dice& dice) {
+Triple trueSentence(int a, int b, const std::vector<Pos>& cells, Dice& dice) {
     if (dice.below(2) == 0) std::swap(a, b);
     std::vector<int> options = holding(cells[a], cells[b]);
     const auto beside = std::find(options.begin(), options.end(), neben);
@@ -194,7 +194,7 @@ SceneSentence trueSentence(int a, int b, const std::vector<Pos>& cells, Dice& di
 
 // Replaces the sentence's relation by one that fails in the picture: its
 // inverse, or where that holds too ("neben"), another.
-void makeMistake(SceneSentence& sentence, const std::vector<Pos>& cells, Dice& dice) {
+void makeMistake(Triple& sentence, const std::vector<Pos>& cells, Dice& dice) {
     const Pos a = cells[sentence.carrier];
     const Pos b = cells[sentence.reference];
     const int inverse = static_cast<int>(getInverse(&relations[sentence.relation]) - relations);
@@ -263,7 +263,7 @@ GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigne
 
     // The sentences object by object: the one that introduces it beside an
     // object described before, then its other relations to earlier objects.
-    std::vector<SceneSentence> sentences;
+    std::vector<Triple> sentences;
     for (int object = 0; object < objects; ++object) {
         if (related[object].empty()) sentences.push_back({object, neben, object});
         if (picture.anchor(object) >= 0)
@@ -286,7 +286,7 @@ GeneratedScene userLikeScene(int objects, Density density, int mistakes, unsigne
 
 GeneratedScene randomScene(int objects, int sentences, unsigned seed) {
     Dice dice(seed);
-    std::vector<SceneSentence> said;
+    std::vector<Triple> said;
     for (int k = 0; k < sentences; ++k) {
         const int carrier = k < objects ? k : dice.below(objects);
         int reference = dice.below(objects - 1);
@@ -328,24 +328,8 @@ GeneratedScene readSceneText(std::istream& in) {
 
 void writeSceneText(const GeneratedScene& scene, std::ostream& out) {
     out << "default\n";
-    for (const SceneSentence& sentence : scene.sentences)
+    for (const Triple& sentence : scene.sentences)
         out << scene.names[sentence.carrier] << " " << relations[sentence.relation].phrase << " "
             << scene.names[sentence.reference] << "\n";
     out << ";\n";
-}
-
-BuiltScene buildScene(const GeneratedScene& scene) {
-    BuiltScene built;
-    for (const std::string& name : scene.names) {
-        built.instances.push_back(std::make_unique<Object>(name, Pixmap(1, 1, 0xFFFFFF)));
-        built.list.push_back(built.instances.back().get());
-    }
-    for (const SceneSentence& sentence : scene.sentences) {
-        Object* reference = built.list[sentence.reference];
-        auto& references = built.list[sentence.carrier]->relationMap[&relations[sentence.relation]];
-        if (std::find(references.begin(), references.end(), reference) == references.end())
-            references.push_back(reference);
-    }
-    for (Object* instance : built.list) resort(instance);
-    return built;
 }

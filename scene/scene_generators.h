@@ -7,30 +7,19 @@
 // every standard library.
 
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "layout.h"
+#include "scene_test_support.h"
 
-// Indices into the table `relations`.
-enum RelationIndex { links, rechts, neben, vor, hinter, xber, unter };
-
-// One sentence: `carrier` stands in `relation` to `reference`. Both are
-// indices into GeneratedScene::names.
-struct SceneSentence {
-    int carrier;
-    int relation;
-    int reference;
-
-    bool operator==(const SceneSentence&) const = default;
-};
-
+// A sentence of a generated scene is a Triple whose indices point into
+// GeneratedScene::names; the scene builds as TestScene(names, sentences).
 struct GeneratedScene {
     // Instance names in the order the sentences first name them, which is
     // the order of the scene list.
     std::vector<std::string> names;
-    std::vector<SceneSentence> sentences;  // in the order they are said
+    std::vector<Triple> sentences;  // in the order they are said
     // User-like scenes only: for every instance its cell in the picture that
     // the sentences describe. Every sentence holds there but the mistakes.
     std::vector<Pos> hidden;
@@ -81,15 +70,3 @@ GeneratedScene readSceneText(std::istream& in);
 // Writes the scene as vuro's input up to the ";" line, in the form
 // readSceneText reads, with the directory answer "default".
 void writeSceneText(const GeneratedScene& scene, std::ostream& out);
-
-// The scene instances, related as the sentences say and normalised, in the
-// order of the scene list.
-struct BuiltScene {
-    std::vector<std::unique_ptr<Object>> instances;
-    std::vector<Object*> list;
-};
-
-// Makes the instances the way the interpreter records the sentences (the
-// first naming creates an instance, a reference is listed once per
-// relation), then normalises every instance in the order of the list.
-BuiltScene buildScene(const GeneratedScene& scene);

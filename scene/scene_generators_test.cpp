@@ -23,7 +23,7 @@ GeneratedScene fixture(const std::string& file) {
 // How many sentences fail in the scene's hidden picture.
 int failingInHiddenPicture(const GeneratedScene& scene) {
     int failing = 0;
-    for (const SceneSentence& s : scene.sentences)
+    for (const Triple& s : scene.sentences)
         if (!isGood(relations[s.relation], scene.hidden[s.carrier], scene.hidden[s.reference]))
             ++failing;
     return failing;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UserLike, UsesEverySevenWords) {
     std::set<int> used;
-    for (const SceneSentence& s : userLikeScene(60, Density::dense, 0, 7).sentences)
+    for (const Triple& s : userLikeScene(60, Density::dense, 0, 7).sentences)
         used.insert(s.relation);
     EXPECT_EQ(used.size(), static_cast<std::size_t>(relationCount));
 }
@@ -78,7 +78,7 @@ TEST(RandomScene, NamesEveryObjectAndRelatesNoneToItself) {
         const GeneratedScene scene = randomScene(15, 22, seed);
         EXPECT_EQ(scene.objectCount(), 15);
         ASSERT_EQ(scene.sentences.size(), 22u);
-        for (const SceneSentence& s : scene.sentences) EXPECT_NE(s.carrier, s.reference);
+        for (const Triple& s : scene.sentences) EXPECT_NE(s.carrier, s.reference);
     }
 }
 
@@ -131,10 +131,10 @@ Recorded interpreted(const GeneratedScene& scene) {
     return recorded(list);
 }
 
-TEST(BuildScene, MakesTheInstancesTheInterpreterMakes) {
+TEST(TestScene, MakesTheInstancesTheInterpreterMakes) {
     for (const GeneratedScene& scene :
          {fixture("zwoelf.txt"), userLikeScene(30, Density::dense, 2, 3), randomScene(15, 22, 4)})
-        EXPECT_EQ(recorded(buildScene(scene).list), interpreted(scene));
+        EXPECT_EQ(recorded(TestScene(scene.names, scene.sentences).list()), interpreted(scene));
 }
 
 }  // namespace

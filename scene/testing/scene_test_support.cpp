@@ -12,13 +12,28 @@ int inverseOf(int relation) {
     return static_cast<int>(getInverse(&relations[relation]) - relations);
 }
 
-TestScene::TestScene(int size) {
-    for (int i = 0; i < size; ++i) {
-        list_.push_back(&instances_.emplace_back("o#" + std::to_string(i), Pixmap(1, 1, 0xFFFFFF)));
-    }
+namespace {
+
+std::vector<std::string> numberedNames(int size) {
+    std::vector<std::string> names;
+    for (int i = 0; i < size; ++i) names.push_back("o#" + std::to_string(i));
+    return names;
 }
 
-TestScene::TestScene(int size, const std::vector<Triple>& sentences) : TestScene(size) {
+}  // namespace
+
+TestScene::TestScene(int size) : TestScene(numberedNames(size)) {}
+
+TestScene::TestScene(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        list_.push_back(&instances_.emplace_back(name, Pixmap(1, 1, 0xFFFFFF)));
+}
+
+TestScene::TestScene(int size, const std::vector<Triple>& sentences)
+    : TestScene(numberedNames(size), sentences) {}
+
+TestScene::TestScene(const std::vector<std::string>& names, const std::vector<Triple>& sentences)
+    : TestScene(names) {
     for (const Triple& sentence : sentences) record(sentence);
     normalise();
 }

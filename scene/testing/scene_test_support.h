@@ -28,14 +28,17 @@ struct Triple {
 // The inverse of a relation, as an index.
 int inverseOf(int relation);
 
-// A scene of `size` instances "o#0", "o#1", ... with 1 x 1 white pictures
-// and the scene list pointing to them in that order. The scene owns the
-// instances and stays where it is made, since the relations point into it.
+// A scene of `size` instances "o#0", "o#1", ... (or named by `names`) with
+// 1 x 1 white pictures and the scene list pointing to them in that order.
+// The scene owns the instances and stays where it is made, since the
+// relations point into it.
 class TestScene {
   public:
     explicit TestScene(int size);
+    explicit TestScene(const std::vector<std::string>& names);
     // Records every sentence as the interpreter does, then normalises.
     TestScene(int size, const std::vector<Triple>& sentences);
+    TestScene(const std::vector<std::string>& names, const std::vector<Triple>& sentences);
     TestScene(const TestScene&) = delete;
     TestScene& operator=(const TestScene&) = delete;
 

@@ -1,0 +1,325 @@
+// Each lower bound of the placement search against the fewest violations
+// that a brute-force search finds over every layout of the objects left, on
+// random small scenes with a random placed prefix.
+#include "placement_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scene_test_support.h"
+#include "search.h"
+
+namespace placement {
+namespace {
+
+constexpr int lots = 1'000'000'000;
+
+// The fewest violations still to come over every layout of the objects
+// from `first` on, each on its own free cell of `layout`, placed in scene
+// order (which is how the search counts: a relation set is paid by its later
+// object toward the earlier one). A branch and bound: a partial layout is
+// left once what it has paid plus the least that the rest must pay reaches
+// the cheapest layout known.
+class BruteForce {
+  public:
+    BruteForce(const Problem& problem, const PartialLayout& layout, int first)
+        : problem_(problem), first_(first), cell_(layout.cell), taken_(cellCount, false) {
+        for (int c = 0; c < cellCount; ++c) taken_[c] = !layout.isFree(c);
+    }
+
+    // The cheapest cost below `below` of every layout, or `below` when none
+    // is cheaper.
+    int fewest(int below = lots) {
+        best_ = below;
+        descend(first_, 0);
+        return best_;
+    }
+
+    // The same with the first object left on `cell` (free), its count there
+    // included.
+    int fewestWith(int cell, int below = lots) {
+        best_ = below;
+        const int count = countAt(first_, cell);
+        place(first_, cell);
+        descend(first_ + 1, count);
+        unplace(first_, cell);
+        return best_;
+    }
+
+    // What the first object pays on `cell` toward the placed objects.
+    int countAt(int object, int cell) const {
+        int count = 0;
+        for (const Link& link : problem_.earlier[object])
+            count += tables_.fails(link.mask, cell, cell_[link.other]);
+        return count;
+    }
+
+  private:
+    void place(int object, int cell) {
+        cell_[object] = cell;
+        taken_[cell] = true;
+    }
+    void unplace(int object, int cell) {
+        cell_[object] = noCell;
+        taken_[cell] = false;
+    }
+
+    // Objects from `next` on pay at least their smallest count toward the
+    // objects with a cell, and the fewest violations of each relation set
+    // among themselves.
+    int restFloor(int next) const {
+        int floor = 0;
+        for (int object = next; object < problem_.count; ++object) {
+            int smallest = lots;
+            for (int c = 0; c < cellCount; ++c) {
+                if (taken_[c]) continue;
+                int count = 0;
+                for (const Link& link : problem_.earlier[object])
+                    if (link.other < next) count += tables_.fails(link.mask, c, cell_[link.other]);
+                smallest = std::min(smallest, count);
+            }
+            floor += smallest;
+            for (const Link& link : problem_.earlier[object])
+                if (link.other >= next) floor += tables_.pairMinimum[link.mask];
+        }
+        return floor;
+    }
+
+    void descend(int object, int cost) {
+        if (cost >= best_) return;
+        if (object == problem_.count) {
+            best_ = cost;
+            return;
+        }
+        if (object == problem_.count - 1) {  // the last one takes its cheapest free cell
+            for (int c = 0; c < cellCount; ++c)
+                if (!taken_[c]) best_ = std::min(best_, cost + countAt(object, c));
+            return;
+        }
+        if (cost + restFloor(object) >= best_) return;
+        std::vector<std::pair<int, int>> cells;  // count, cell: the cheap ones first
+        for (int c = 0; c < cellCount; ++c)
+            if (!taken_[c]) cells.push_back({countAt(object, c), c});
+        std::sort(cells.begin(), cells.end());
+        for (auto [count, c] : cells) {
+            if (cost + count >= best_) break;
+            place(object, c);
+            descend(object + 1, cost + count);
+            unplace(object, c);
+        }
+    }
+
+    const Problem& problem_;
+    const Tables& tables_ = tables();
+    int first_;
+    std::vector<int> cell_;
+    std::vector<bool> taken_;
+    int best_ = lots;
+};
+
+// A random scene of `objects`, each carrying `1 + pick(2)` sentences toward
+// another object (or itself now and then), in any of the seven relations.
+std::vector<Triple> randomSentences(std::mt19937& random, int objects) {
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    std::vector<Triple> sentences;
+    for (int carrier = 0; carrier < objects; ++carrier)
+        for (int said = 1 + pick(2); said > 0; --said) {
+            int reference = pick(objects);
+            if (reference == carrier && pick(4) != 0) reference = (reference + 1) % objects;
+            sentences.push_back({carrier, pick(relationCount), reference});
+        }
+    return sentences;
+}
+
+// Distinct cells for the first `count` objects: half the time anywhere on
+// the grid, otherwise crowded into a box of 3 x 3 x 3 cells, so that the
+// cells next to them run short.
+std::vector<int> randomPrefix(std::mt19937& random, int count) {
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const bool crowded = pick(2) == 0;
+    const Pos centre{pick(gridWidth), pick(gridHeight), pick(gridDepth)};
+    std::vector<int> cells;
+    while (static_cast<int>(cells.size()) < count) {
+        const int c = pick(cellCount);
+        const Pos p = cellPos(c);
+        if (crowded && (std::abs(p.x - centre.x) > 1 || std::abs(p.y - centre.y) > 1 ||
+                        std::abs(p.z - centre.z) > 1))
+            continue;
+        if (std::find(cells.begin(), cells.end(), c) == cells.end()) cells.push_back(c);
+    }
+    return cells;
+}
+
+std::string describe(int objects, const std::vector<Triple>& sentences,
+                     const std::vector<int>& prefix) {
+    std::ostringstream text;
+    text << objects << " objects:";
+    for (const Triple& s : sentences)
+        text << " [o#" << s.carrier << " " << relations[s.relation].phrase << " o#" << s.reference
+             << "]";
+    text << "; placed:";
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const Pos p = cellPos(prefix[i]);
+        text << " o#" << i << "(" << p.x << "," << p.y << "," << p.z << ")";
+    }
+    return text.str();
+}
+
+// Checks every bound at the level after a random prefix of one random scene.
+void checkBoundsOnRandomScene(std::mt19937& random) {
+    const int objects = 4 + static_cast<int>(random() % 4);
+    const int left = 2 + static_cast<int>(random() % 3);
+    const int level = objects - left;
+    const std::vector<Triple> sentences = randomSentences(random, objects);
+    const std::vector<int> prefix = randomPrefix(random, level);
+    const std::string label = describe(objects, sentences, prefix);
+
+    const TestScene scene(objects, sentences);
+    const Problem problem = makeProblem(scene.list());
+    PartialLayout layout(problem);
+    for (int object = 0; object < level; ++object) layout.place(problem, object, prefix[object]);
+    Bounds bounds(problem);
+    WorkBudget budget{lots};
+
+    BruteForce brute(problem, layout, level);
+    const int best = brute.fewest();
+
+    const int suffix = bounds.suffixBound(level, budget);
+    const int cross = bounds.crossBound(layout, level, budget);
+    EXPECT_LE(suffix + cross, best) << "suffixBound " << suffix << " + crossBound " << cross
+                                    << " at level " << level << ": " << label;
+    const Bounds::Tight tight = bounds.tightBound(layout, level, lots, budget);
+    EXPECT_LE(tight.total(), best) << "tightBound at level " << level << ": " << label;
+
+    // What a completion with the level's object on a cell pays at least, by
+    // the forests of every kind and by the look ahead.
+    std::vector<CellValues> scratch;
+    std::vector<CellValues> childFloors(forestKinds);
+    for (int kind = 0; kind < forestKinds; ++kind) {
+        const int forest =
+            bounds.forestBound(layout, level, kind, tight, childFloors[kind], scratch, budget);
+        EXPECT_LE(forest, best) << "forestBound of kind " << kind << " at level " << level << ": "
+                                << label;
+    }
+    const Bounds::Lookahead ahead = bounds.lookahead(layout, level, scratch, budget);
+    for (int c = 0; c < cellCount && !::testing::Test::HasFailure(); ++c) {
+        if (!layout.isFree(c)) continue;
+        const int count = brute.countAt(level, c);
+        const int lookahead = count + bounds.lookaheadBound(layout, ahead, c, scratch, budget);
+        int floor = lookahead;
+        for (const CellValues& floors : childFloors) floor = std::max(floor, floors[c]);
+        // Only a completion cheaper than the highest floor can break one.
+        const int cheapest = brute.fewestWith(c, floor);
+        if (cheapest == floor) continue;
+        const Pos p = cellPos(c);
+        for (int kind = 0; kind < forestKinds; ++kind)
+            EXPECT_LE(childFloors[kind][c], cheapest)
+                << "childFloors of kind " << kind << " at (" << p.x << "," << p.y << "," << p.z
+                << ") at level " << level << ": " << label;
+        EXPECT_LE(lookahead, cheapest)
+            << "count " << count << " + lookaheadBound at (" << p.x << "," << p.y << "," << p.z
+            << ") at level " << level << ": " << label;
+    }
+}
+
+// The cost of the passes' layout bounds every bound taken with nothing
+// placed. Returns false, checking nothing, where the passes would take long.
+bool checkBoundsAtTheRoot(const TestScene& scene, const std::string& label) {
+    if (literalNodes(scene.list(), 600) < 0) return false;
+    std::vector<Object*> list = scene.list();
+    int passes = 0;
+    int literalCost = 0;
+    {
+        const CapturedStream console(std::cout);
+        literalCost = runPasses(list, passes).cost;
+    }
+    const Problem problem = makeProblem(scene.list());
+    const PartialLayout empty(problem);
+    Bounds bounds(problem);
+    WorkBudget budget{lots};
+    const Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
+    EXPECT_LE(bounds.suffixBound(0, budget) + bounds.crossBound(empty, 0, budget), literalCost)
+        << label;
+    EXPECT_LE(tight.total(), literalCost) << label;
+    std::vector<CellValues> scratch;
+    CellValues floors;
+    for (int kind = 0; kind < forestKinds; ++kind)
+        EXPECT_LE(bounds.forestBound(empty, 0, kind, tight, floors, scratch, budget), literalCost)
+            << "kind " << kind << ": " << label;
+    return true;
+}
+
+#ifdef SANITIZED_BUILD
+constexpr int scenesPerPart = 10;
+#else
+constexpr int scenesPerPart = 150;
+#endif
+
+void checkBoundsOnRandomScenes(unsigned seed) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < scenesPerPart && !::testing::Test::HasFailure(); ++i)
+        checkBoundsOnRandomScene(random);
+}
+
+// Parts, so that the test runner can run them side by side.
+TEST(PlacementBounds, NoneExceedsTheBestCompletionA) {
+    checkBoundsOnRandomScenes(11);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionB) {
+    checkBoundsOnRandomScenes(12);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionC) {
+    checkBoundsOnRandomScenes(13);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionD) {
+    checkBoundsOnRandomScenes(14);
+}
+
+// Scenes of the same kind, as many as it takes to find this many that the
+// passes end quickly (about one in twenty).
+TEST(PlacementBounds, NoneExceedsTheCostOfThePassesAtTheRoot) {
+    std::mt19937 random(31);
+    for (int checked = 0; checked < scenesPerPart && !::testing::Test::HasFailure();) {
+        const int objects = 4 + static_cast<int>(random() % 4);
+        const std::vector<Triple> sentences = randomSentences(random, objects);
+        checked +=
+            checkBoundsAtTheRoot(TestScene(objects, sentences), describe(objects, sentences, {}));
+    }
+}
+
+// A connected group of two or three objects on an empty grid.
+TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
+    std::mt19937 random(21);
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    for (int i = 0; i < 4 * scenesPerPart && !::testing::Test::HasFailure(); ++i) {
+        const int objects = 2 + pick(2);
+        std::vector<Triple> sentences;
+        for (int k = 1; k < objects; ++k) sentences.push_back({k, pick(relationCount), pick(k)});
+        for (int extra = pick(4); extra > 0; --extra)
+            sentences.push_back({pick(objects), pick(relationCount), pick(objects)});
+        const TestScene scene(objects, sentences);
+        const Problem problem = makeProblem(scene.list());
+        const PartialLayout empty(problem);
+        std::vector<int> members(objects);
+        for (int k = 0; k < objects; ++k) members[k] = k;
+        NearCells near;
+        WorkBudget budget{lots};
+        EXPECT_LE(groupMinimum(problem, members, near, budget),
+                  BruteForce(problem, empty, 0).fewest())
+            << describe(objects, sentences, {});
+    }
+}
+
+}  // namespace
+}  // namespace placement
