@@ -51,15 +51,10 @@ private:
         const Bounds::Tight tight = bounds_.tightBound(layout_, level, bestCost - cost, budget_);
         if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
-        // Each candidate's bound, from every forest's tree through this
-        // level's object (as in the exact search).
         CellValues childFloor;
-        childFloor.fill(0);
-        for (int kind = 0; kind < forestKinds; ++kind) {
-            const int total = bounds_.forestBound(layout_, level, kind, tight, kindFloors_, scratch_, budget_);
-            if (cost + total >= bestCost) return true;
-            for (int c = 0; c < cellCount; ++c) childFloor[c] = std::max(childFloor[c], kindFloors_[c]);
-        }
+        if (cost + bounds_.forestBounds(layout_, level, tight, bestCost - cost - 1, childFloor, scratch_, budget_) >=
+            bestCost)
+            return true;
         // Candidates with the smaller bound first; among equal bounds, in the
         // order the exact search takes them.
         std::vector<int> candidates;
@@ -100,7 +95,6 @@ private:
 
     PartialLayout layout_;
     std::vector<CellValues> scratch_;
-    CellValues kindFloors_;
 };
 
 }  // namespace

@@ -780,6 +780,19 @@ int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const 
     return total;
 }
 
+int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& tight, int limit,
+                         CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget) {
+    childFloors.fill(0);
+    int largest = 0;
+    CellValues kindFloors;
+    for (int kind = 0; kind < forestKinds; ++kind) {
+        largest = std::max(largest, forestBound(layout, level, kind, tight, kindFloors, scratch, budget));
+        if (largest > limit) break;
+        for (int c = 0; c < cellCount; ++c) childFloors[c] = std::max(childFloors[c], kindFloors[c]);
+    }
+    return largest;
+}
+
 // A child that puts `level`'s object on cell p pays below it at least what
 // its own first forest shows. That forest is valued here for every p
 // without placing the object: the trees that hold a partner of the object

@@ -108,6 +108,13 @@ public:
     int forestBound(const PartialLayout& layout, int level, int kind, const Tight& tight,
                     CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget);
 
+    // forestBound over every kind of forest: returns the largest total,
+    // stopping at the first above `limit`; childFloors gets the largest
+    // bound per cell. Every forest hangs from `level`'s object, so its tree
+    // through the object, valued at each cell, bounds every child at once.
+    int forestBounds(const PartialLayout& layout, int level, const Tight& tight, int limit,
+                     CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget);
+
     // The next level's first forest, prepared to bound a child of `level`
     // for each cell of `level`'s object (see lookaheadBound).
     struct Lookahead {

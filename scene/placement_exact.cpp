@@ -82,17 +82,9 @@ private:
                 return Outcome::failed;
             }
         }
-        // Every forest hangs from this level's object, so its tree through
-        // the object, valued at each cell, bounds every child at once: a
-        // layout with the object at cell p pays at least the other trees'
-        // minima plus that tree's value at p.
         CellValues& childFloors = childFloors_[level];
-        childFloors.fill(0);
-        for (int kind = 0; kind < forestKinds; ++kind) {
-            floor = bounds_.forestBound(layout_, level, kind, tight, kindFloors_, scratch_, budget_);
-            if (cost + floor > allowance) return Outcome::failed;
-            for (int c = 0; c < cellCount; ++c) childFloors[c] = std::max(childFloors[c], kindFloors_[c]);
-        }
+        floor = bounds_.forestBounds(layout_, level, tight, allowance - cost, childFloors, scratch_, budget_);
+        if (cost + floor > allowance) return Outcome::failed;
         for (int w : extra) {
             const int cell = watches_[w].cell;
             if (cost + childFloors[cell] <= allowance &&
@@ -197,7 +189,6 @@ private:
     PartialLayout layout_;
     int foundCost_ = 0;
     std::vector<CellValues> scratch_;        // the values of the tree calculations
-    CellValues kindFloors_;                   // one forest's bounds per cell of the level's object
     std::vector<CellValues> childFloors_;     // per level: what a path pays below each cell
     std::vector<CellValues> lookaheadFloors_;  // per level: the same from the look ahead
     std::vector<Watch> watches_;               // the loose objects placed, outermost first
