@@ -20,6 +20,8 @@
 #include "scene_check.h"
 #include "support.h"
 
+using namespace vuro;
+
 namespace {
 
 // Two names overlap ("a" and "a#b" both match "a#b#1"), one can never be

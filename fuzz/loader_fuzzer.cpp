@@ -12,6 +12,8 @@
 #include "loader.h"
 #include "support.h"
 
+using namespace vuro;
+
 namespace {
 
 const std::string& pictureDirectory() {

@@ -19,6 +19,8 @@
 #include "scene_test_support.h"
 #include "search.h"
 
+using namespace vuro;
+
 namespace {
 
 constexpr int maxObjects = 7;

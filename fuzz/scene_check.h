@@ -6,6 +6,8 @@
 
 #include "layout.h"
 
+namespace vuro {
+
 // A complete layout of `scene`: every object on its own cell, the grid and
 // the positions agreeing, and `cost` the sum of the counts that each object
 // has toward the objects placed before it.
@@ -31,3 +33,5 @@ inline void checkLayout(const std::vector<Object*>& scene, const Complex& layout
             for (Object* cell : line) occupied += cell != nullptr;
     if (occupied != static_cast<int>(scene.size())) std::abort();
 }
+
+}  // namespace vuro

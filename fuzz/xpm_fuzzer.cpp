@@ -10,6 +10,8 @@
 
 #include "pixmap.h"
 
+using namespace vuro;
+
 namespace {
 
 void checkPicture(const Pixmap& picture) {

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace vuro {
+
 namespace {
 
 const std::string kNotCompliant =
@@ -693,3 +695,5 @@ void Pixmap::write(const char* path, int* failure) const {
     ::unlink(temporary.c_str());
     fail(error);
 }
+
+}  // namespace vuro

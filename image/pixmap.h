@@ -4,6 +4,8 @@
 #include <istream>
 #include <vector>
 
+namespace vuro {
+
 // A pixel: 0x00RRGGBB. White, 0xFFFFFF, is the canvas and transparent colour.
 using color = std::uint32_t;
 
@@ -56,3 +58,5 @@ public:
     // the failing step (EFBIG for a picture too large for the format).
     void write(const char* path, int* failure = nullptr) const;
 };
+
+}  // namespace vuro

@@ -20,6 +20,8 @@
 #include "pixmap.h"
 #include "run_program.h"
 
+using namespace vuro;
+
 namespace {
 
 constexpr int kSide = 2000;

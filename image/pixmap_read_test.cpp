@@ -12,6 +12,8 @@
 
 #include "pixmap_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 const std::string kNotCompliant =
@@ -464,3 +466,5 @@ TEST(PixmapRead, WidePicturesAgreeWithThePlainReader) {
 }
 
 }  // namespace
+
+}  // namespace vuro

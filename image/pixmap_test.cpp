@@ -8,6 +8,8 @@
 
 #include "pixmap_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 constexpr color kWhite = 0xFFFFFF;
@@ -144,3 +146,5 @@ TEST(PixmapOverlay, TransparentPixelsKeepWhatIsUnderneath) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -14,6 +14,8 @@
 #include "pixmap.h"
 #include "test_files.h"
 
+namespace vuro {
+
 inline Pixmap readXpm(const std::string& text) {
     std::istringstream in(text);
     return Pixmap(in);
@@ -56,3 +58,5 @@ inline Pixmap pictureFromRows(const std::vector<std::vector<color>>& rows) {
         for (std::size_t x = 0; x < rows[y].size(); ++x) picture.data[x][y] = rows[y][x];
     return picture;
 }
+
+}  // namespace vuro

@@ -12,6 +12,8 @@
 #include "pixmap_test_support.h"
 #include "run_program.h"
 
+namespace vuro {
+
 namespace {
 
 using Rows = std::vector<std::vector<color>>;
@@ -138,3 +140,5 @@ TEST(PixmapTools, NetpbmXpmToOurBmpToImageMagick) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -17,6 +17,8 @@
 
 #include "pixmap_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 const std::string kCouldNotWrite = "Could not write file!";
@@ -242,3 +244,5 @@ TEST(PixmapWrite, TooLargeForTheSizeFields) {
 }
 
 }  // namespace
+
+}  // namespace vuro

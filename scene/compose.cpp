@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vuro {
+
 namespace {
 
 constexpr color white = 0xFFFFFF;
@@ -56,3 +58,5 @@ void writePicture(const Pixmap& canvas, const std::string& path, int* failure) {
     }
     canvas.write(path.c_str(), failure);
 }
+
+}  // namespace vuro

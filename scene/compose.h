@@ -6,6 +6,8 @@
 #include "layout.h"
 #include "pixmap.h"
 
+namespace vuro {
+
 inline constexpr int canvasWidth = 400;
 inline constexpr int canvasHeight = 300;
 
@@ -44,3 +46,5 @@ Composition compose(const Complex& layout);
 // `*failure` (when given) holds the error number of the failing step. A path
 // holding a zero byte is refused the same way, with the error number 0.
 void writePicture(const Pixmap& canvas, const std::string& path, int* failure = nullptr);
+
+}  // namespace vuro

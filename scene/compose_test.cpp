@@ -9,6 +9,8 @@
 
 #include "test_files.h"
 
+namespace vuro {
+
 namespace {
 
 constexpr color white = 0xFFFFFF;
@@ -228,3 +230,5 @@ TEST_F(WritePicture, AFileThatWasThereIsReplacedNotRemoved) {
 }
 
 }  // namespace
+
+}  // namespace vuro

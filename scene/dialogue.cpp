@@ -14,6 +14,8 @@
 #include "interpreter.h"
 #include "loader.h"
 
+namespace vuro {
+
 namespace {
 
 enum class LineRead { line, tooLong, ended };
@@ -213,3 +215,5 @@ int runGuarded(const std::function<int()>& dialogue) {
     }
     return 1;
 }
+
+}  // namespace vuro

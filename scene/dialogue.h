@@ -10,6 +10,8 @@
 #include "placement.h"
 #include "relations.h"
 
+namespace vuro {
+
 // The longest sentence line that is handed to the interpreter.
 inline constexpr std::size_t maxLineLength = 1023;
 
@@ -67,3 +69,5 @@ int writeToAskedPath(const Pixmap& canvas);
 // or standard output that could not be written, ends the run with a message
 // on standard error and the status 1.
 int runGuarded(const std::function<int()>& dialogue);
+
+}  // namespace vuro

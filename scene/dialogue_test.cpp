@@ -8,6 +8,8 @@
 
 #include "scene_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 std::string errorOf(const std::function<int()>& dialogue, int expectedStatus) {
@@ -33,3 +35,5 @@ TEST(RunGuarded, TurnsEveryExceptionIntoAMessageAndStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -9,6 +9,8 @@
 
 #include "test_files.h"
 
+namespace vuro {
+
 // A working directory whose picture directory bilder/ holds haus.xpm.
 class WorkDir {
 public:
@@ -66,3 +68,5 @@ inline std::string canvasBmp(const std::vector<std::uint32_t>& canvas) {
             put(54 + 4 * ((299 - row) * 400 + column), canvas[row * 400 + column], 4);
     return bytes;
 }
+
+}  // namespace vuro

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+namespace vuro {
+
 namespace {
 
 bool isBlank(char c) {
@@ -116,3 +118,5 @@ void process(const std::vector<Object>& library, std::map<std::string, Object*>&
     names = namesBefore;
     std::cerr << (overfull ? sceneFull : incomplete);
 }
+
+}  // namespace vuro

@@ -7,6 +7,8 @@
 
 #include "relations.h"
 
+namespace vuro {
+
 // The grid holds this many objects; a scene may not grow beyond it.
 inline constexpr std::size_t maxSceneInstances = 150;
 
@@ -33,3 +35,5 @@ std::string normalizeWord(std::string word);
 // pointers in `scene`, `names` and the relation maps stay valid.
 void process(const std::vector<Object>& library, std::map<std::string, Object*>& names,
              std::vector<Object*>& scene, const char* line, std::deque<Object>& instances);
+
+}  // namespace vuro

@@ -12,6 +12,8 @@
 
 #include "interpreter.h"
 
+namespace vuro {
+
 namespace {
 
 constexpr int libraryPictures = 2000;
@@ -64,5 +66,7 @@ void thousandSentencesAgainstALargeLibrary(benchmark::State& state) {
 BENCHMARK(thousandSentencesAgainstALargeLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace vuro
 
 BENCHMARK_MAIN();

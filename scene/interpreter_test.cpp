@@ -6,6 +6,8 @@
 
 #include "scene_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 using namespace std::string_literals;
@@ -29,7 +31,7 @@ struct Scene {
     std::string process(const std::vector<std::string>& lines) {
         CapturedStream err(std::cerr);
         for (const std::string& line : lines)
-            ::process(library, names, list, line.c_str(), instances);
+            vuro::process(library, names, list, line.c_str(), instances);
         return err.text();
     }
 
@@ -209,3 +211,5 @@ TEST(NormalizeWord, ByteRules) {
 }
 
 }  // namespace
+
+}  // namespace vuro

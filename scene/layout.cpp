@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <set>
 
+namespace vuro {
+
 namespace {
 
 // The test that one component selects on its axis, with d = a - b.
@@ -65,3 +67,5 @@ void resort(Object* obj) {
         }
     }
 }
+
+}  // namespace vuro

@@ -6,6 +6,8 @@
 
 #include "relations.h"
 
+namespace vuro {
+
 // A cell of the layout grid: x 0..5 grows to the right, y 0..4 grows
 // downward, z 0..4 grows toward the viewer (4 is the front layer).
 // (-1, -1, -1) means not placed.
@@ -45,3 +47,5 @@ int unfulfilled(Object* obj, Pos pos, const Complex& layout);
 // inverse of R. Only adds, never removes or deduplicates. Each list is walked
 // as it was when its walk began, so an object beside itself ends.
 void resort(Object* obj);
+
+}  // namespace vuro

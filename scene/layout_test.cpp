@@ -12,6 +12,8 @@
 
 #include "scene_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 // Every cell of the grid, for tests that sweep it.
@@ -294,3 +296,5 @@ TEST(Resort, CompletesEveryEntryByItsInverse) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -12,6 +12,8 @@
 #include <list>
 #include <memory>
 
+namespace vuro {
+
 namespace {
 
 constexpr std::size_t workingDirectoryBufferSize = 4095;
@@ -118,3 +120,5 @@ std::vector<Object> loadObjects(std::string directory) {
     std::cout << result.size() << " Objekte geladen.\n";
     return result;
 }
+
+}  // namespace vuro

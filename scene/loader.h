@@ -5,6 +5,8 @@
 
 #include "relations.h"
 
+namespace vuro {
+
 // Builds the object library from `directory`: every directory entry whose
 // name is longer than four characters and ends in ".xpm" (lower case) is read
 // as an XPM picture and becomes one Object named after the file without
@@ -20,3 +22,5 @@
 // error and load nothing. Exceptions other than the picture reader's message
 // texts leave the function.
 std::vector<Object> loadObjects(std::string directory);
+
+}  // namespace vuro

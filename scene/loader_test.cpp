@@ -17,6 +17,8 @@
 #include "scene_test_support.h"
 #include "test_files.h"
 
+namespace vuro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -241,3 +243,5 @@ TEST(LoadObjects, ShippedPictureLibrary) {
 }
 
 }  // namespace
+
+}  // namespace vuro

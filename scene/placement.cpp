@@ -4,6 +4,8 @@
 
 #include "placement_anytime.h"
 
+namespace vuro {
+
 using namespace placement;
 
 namespace {
@@ -76,3 +78,5 @@ PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budge
     console << "." << std::flush;
     return result;
 }
+
+}  // namespace vuro

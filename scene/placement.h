@@ -8,6 +8,8 @@
 #include "layout.h"
 #include "placement_exact.h"
 
+namespace vuro {
+
 // What placeScene yields.
 struct PlacementResult {
     Complex layout;  // grid, positions of every object, cost of the layout
@@ -46,3 +48,5 @@ std::string placementBudgetWarning(const PlacementResult& result);
 // REQUIRES: at most 150 objects, each listed once.
 PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budget, std::ostream& console,
                            const placement::ProgressReport& report = {});
+
+}  // namespace vuro

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace placement {
+namespace vuro::placement {
 
 namespace {
 
@@ -119,4 +119,4 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::v
     return result;
 }
 
-}  // namespace placement
+}  // namespace vuro::placement

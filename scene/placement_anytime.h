@@ -14,7 +14,7 @@
 
 #include "placement_exact.h"
 
-namespace placement {
+namespace vuro::placement {
 
 struct AnytimeResult {
     std::vector<int> cells;  // per object: its cell on the cheapest path met
@@ -30,4 +30,4 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::v
                             int frontCost, int provenCost, WorkBudget& budget, Progress& progress,
                             const ProgressReport& report);
 
-}  // namespace placement
+}  // namespace vuro::placement

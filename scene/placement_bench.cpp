@@ -30,6 +30,8 @@
 #include "scene_generators.h"
 #include "search.h"
 
+using namespace vuro;
+
 namespace {
 
 std::string numbered(const char* name, int i) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace placement {
+namespace vuro::placement {
 
 const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
     Entry& near = entries_[mask * 2 + childIsLater];
@@ -843,4 +843,4 @@ int Bounds::lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, 
     return total;
 }
 
-}  // namespace placement
+}  // namespace vuro::placement

@@ -12,7 +12,7 @@
 
 #include "placement_tables.h"
 
-namespace placement {
+namespace vuro::placement {
 
 // Objects as a rooted forest: each tree walked breadth first, with the
 // relation set that links each object to its parent, and the fewest
@@ -169,4 +169,4 @@ int groupMinimum(const Problem& problem, const std::vector<int>& members, NearCe
 // depends on `kind`, each tree hung from its smallest object.
 Forest spanningForest(const Problem& problem, const std::vector<int>& objects, int kind);
 
-}  // namespace placement
+}  // namespace vuro::placement

@@ -14,7 +14,7 @@
 #include "scene_test_support.h"
 #include "search.h"
 
-namespace placement {
+namespace vuro::placement {
 namespace {
 
 constexpr int lots = 1'000'000'000;
@@ -322,4 +322,4 @@ TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
 }
 
 }  // namespace
-}  // namespace placement
+}  // namespace vuro::placement

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace placement {
+namespace vuro::placement {
 
 namespace {
 
@@ -230,4 +230,4 @@ ExactResult searchExactly(const Problem& problem, Bounds& bounds, const std::vec
     return result;
 }
 
-}  // namespace placement
+}  // namespace vuro::placement

@@ -13,7 +13,7 @@
 
 #include "placement_bounds.h"
 
-namespace placement {
+namespace vuro::placement {
 
 // What a long search reports now and then: the pass's allowance, the cost
 // that every layout is proven to reach, and the cost of the best layout met
@@ -42,4 +42,4 @@ ExactResult searchExactly(const Problem& problem, Bounds& bounds, const std::vec
                           int frontCost, WorkBudget& budget, Progress& progress,
                           const ProgressReport& report);
 
-}  // namespace placement
+}  // namespace vuro::placement

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-namespace placement {
+namespace vuro::placement {
 
 Pos cellPos(int cell) {
     return {cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth};
@@ -121,4 +121,4 @@ Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cell
     return layout;
 }
 
-}  // namespace placement
+}  // namespace vuro::placement

@@ -12,7 +12,7 @@
 
 #include "layout.h"
 
-namespace placement {
+namespace vuro::placement {
 
 inline constexpr int cellCount = gridCells;
 inline constexpr int noObject = -1;
@@ -128,4 +128,4 @@ struct PartialLayout {
 // The layout with object i of `scene` on cells[i].
 Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cells, int cost);
 
-}  // namespace placement
+}  // namespace vuro::placement

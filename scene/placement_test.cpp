@@ -11,6 +11,8 @@
 #include "scene_test_support.h"
 #include "search.h"
 
+namespace vuro {
+
 namespace {
 
 // A scene as sentences say it.
@@ -226,3 +228,5 @@ TEST(PlaceScene, OutOfBudgetTakesTheFrontCandidatePath) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace vuro {
+
 Relation relations[relationCount] = {
     {-1, 0, 0, "links von"}, {1, 0, 0, "rechts von"}, {0, 0, 0, "neben"}, {0, 0, 1, "vor"},
     {0, 0, -1, "hinter"},    {0, -1, 0, "xber"},      {0, 1, 0, "unter"},
@@ -23,3 +25,5 @@ Object::Object() : name("nothing"), image(50, 50, 0xFFFFFF) {}
 Object::Object(std::string name, Pixmap image) : name(std::move(name)), image(std::move(image)) {}
 
 Object::Object(const Object& other) : name(other.name), image(other.image) {}
+
+}  // namespace vuro

@@ -6,6 +6,8 @@
 
 #include "pixmap.h"
 
+namespace vuro {
+
 // One spatial relation: on which side of its reference the object that
 // carries it lies (-1, 0 or +1 on x, y and z of the layout grid), and the
 // words that name it in a sentence.
@@ -48,3 +50,5 @@ public:
     // Assignment copies the relations too (the pointers, not what they point to).
     Object& operator=(const Object& other) = default;
 };
+
+}  // namespace vuro

@@ -4,6 +4,8 @@
 
 #include "scene_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 TEST(Relations, TableHoldsTheSevenPhrasesInOrder) {
@@ -73,3 +75,5 @@ TEST(Objects, RelationMapOrdersAsTheTable) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace vuro {
+
 namespace {
 
 // Random numbers by plain modulo arithmetic: the standard distributions
@@ -333,3 +335,5 @@ void writeSceneText(const GeneratedScene& scene, std::ostream& out) {
             << scene.names[sentence.reference] << "\n";
     out << ";\n";
 }
+
+}  // namespace vuro

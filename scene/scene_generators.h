@@ -13,6 +13,8 @@
 #include "layout.h"
 #include "scene_test_support.h"
 
+namespace vuro {
+
 // A sentence of a generated scene is a Triple whose indices point into
 // GeneratedScene::names; the scene builds as TestScene(names, sentences).
 struct GeneratedScene {
@@ -70,3 +72,5 @@ GeneratedScene readSceneText(std::istream& in);
 // Writes the scene as vuro's input up to the ";" line, in the form
 // readSceneText reads, with the directory answer "default".
 void writeSceneText(const GeneratedScene& scene, std::ostream& out);
+
+}  // namespace vuro

@@ -12,6 +12,8 @@
 
 #include "interpreter.h"
 
+namespace vuro {
+
 namespace {
 
 GeneratedScene fixture(const std::string& file) {
@@ -138,3 +140,5 @@ TEST(TestScene, MakesTheInstancesTheInterpreterMakes) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -4,6 +4,8 @@
 #include <list>
 #include <string>
 
+namespace vuro {
+
 void recConstruct(Complex& layout, std::vector<Object*>& objects, std::vector<Complex>& results,
                   int cost, int& allowance) {
     if (cost > allowance) return;
@@ -61,3 +63,5 @@ Complex runPasses(std::vector<Object*>& objects, int& passes) {
     }
     return results.back();
 }
+
+}  // namespace vuro

@@ -4,6 +4,8 @@
 
 #include "layout.h"
 
+namespace vuro {
+
 // One pass of the placement search, depth first, placing the objects in
 // the order of `objects` on empty cells of `layout`. At each level only the
 // empty cells of smallest unfulfilled count are tried, last scanned first
@@ -25,3 +27,5 @@ void recConstruct(Complex& layout, std::vector<Object*>& objects, std::vector<Co
 // run. Prints the "." of the completing pass. REQUIRES: at most 150 objects
 // (otherwise no pass can complete).
 Complex runPasses(std::vector<Object*>& objects, int& passes);
+
+}  // namespace vuro

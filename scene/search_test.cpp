@@ -8,6 +8,8 @@
 
 #include "scene_test_support.h"
 
+namespace vuro {
+
 namespace {
 
 // The grid holds exactly the placed instances of `positions`.
@@ -93,3 +95,5 @@ TEST(RunPasses, FillsTheWholeGridWithUnrelatedInstances) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -3,6 +3,8 @@
 
 #include "dialogue.h"
 
+using namespace vuro;
+
 int main() {
     return runGuarded([] {
         SceneInput input;

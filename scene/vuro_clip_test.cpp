@@ -17,6 +17,8 @@
 #include "dialogue_test_support.h"
 #include "run_program.h"
 
+namespace vuro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,3 +145,5 @@ TEST_P(ClippedScene, IsWrittenWholeWithANotePerClippedObject) {
 INSTANTIATE_TEST_SUITE_P(Scenes, ClippedScene, testing::Values("stapel", "vierzig"));
 
 }  // namespace
+
+}  // namespace vuro

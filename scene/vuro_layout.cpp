@@ -10,6 +10,8 @@
 
 #include "dialogue.h"
 
+using namespace vuro;
+
 namespace {
 
 // The budget named on the command line; false when the arguments are not

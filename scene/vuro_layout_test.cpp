@@ -11,6 +11,8 @@
 #include "placement.h"
 #include "run_program.h"
 
+namespace vuro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,3 +79,5 @@ TEST(VuroLayout, RefusesArgumentsOtherThanABudget) {
 }
 
 }  // namespace
+
+}  // namespace vuro

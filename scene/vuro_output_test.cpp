@@ -19,6 +19,8 @@
 #include "run_program.h"
 #include "test_files.h"
 
+namespace vuro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -277,3 +279,5 @@ TEST(Examples, DrawTheShippedPictures) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -9,6 +9,8 @@
 #include "dialogue_test_support.h"
 #include "run_program.h"
 
+namespace vuro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,3 +120,5 @@ TEST(Vuro, LostConsoleOutputIsAFailure) {
 }
 
 }  // namespace
+
+}  // namespace vuro

@@ -15,6 +15,8 @@
 #include "run_program.h"
 #include "terminal_run.h"
 
+namespace vuro {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,3 +186,5 @@ TEST(VuroWrite, EndOfInputAtATerminalLeavesThePromptsLine) {
 }
 
 }  // namespace
+
+}  // namespace vuro

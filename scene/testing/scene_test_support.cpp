@@ -8,6 +8,8 @@
 
 #include "layout.h"
 
+namespace vuro {
+
 int inverseOf(int relation) {
     return static_cast<int>(getInverse(&relations[relation]) - relations);
 }
@@ -140,3 +142,5 @@ class NodeCounter {
 long literalNodes(const std::vector<Object*>& scene, long cap) {
     return NodeCounter(scene, cap).count();
 }
+
+}  // namespace vuro

@@ -11,6 +11,8 @@
 
 #include "relations.h"
 
+namespace vuro {
+
 // The entries of `relations` by the words that name them ("xber" as the
 // table spells it).
 enum RelationIndex { links, rechts, neben, vor, hinter, xber, unter };
@@ -88,3 +90,5 @@ class CapturedStream {
 // is cheap enough to run before every comparison and keep out scenes that
 // would keep the literal search busy for minutes.
 long literalNodes(const std::vector<Object*>& scene, long cap);
+
+}  // namespace vuro
