@@ -18,7 +18,8 @@ inline void checkLayout(const std::vector<Object*>& scene, const Complex& layout
         const auto found = layout.positions.find(object);
         if (found == layout.positions.end()) std::abort();
         const Pos p = found->second;
-        if (p.x < 0 || p.x >= gridWidth || p.y < 0 || p.y >= gridHeight || p.z < 0 || p.z >= gridDepth)
+        if (p.x < 0 || p.x >= gridWidth || p.y < 0 || p.y >= gridHeight || p.z < 0 ||
+            p.z >= gridDepth)
             std::abort();
         if (layout.grid[p.x][p.y][p.z] != object) std::abort();
         if (partial.grid[p.x][p.y][p.z] != nullptr) std::abort();

@@ -9,7 +9,7 @@
 
 // Swallows std::cout and std::cerr while alive.
 class Silence {
-public:
+  public:
     Silence() : out_(std::cout.rdbuf(&nothing_)), err_(std::cerr.rdbuf(&nothing_)) {}
     Silence(const Silence&) = delete;
     Silence& operator=(const Silence&) = delete;
@@ -18,7 +18,7 @@ public:
         std::cerr.rdbuf(err_);
     }
 
-private:
+  private:
     struct NullBuffer : std::streambuf {
         int overflow(int c) override { return traits_type::not_eof(c); }
     } nothing_;
@@ -29,7 +29,7 @@ private:
 // A fresh directory under /tmp, removed with everything in it when the
 // fuzzer exits normally.
 class TempDirectory {
-public:
+  public:
     explicit TempDirectory(const char* prefix) {
         std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -44,6 +44,6 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };

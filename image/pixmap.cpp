@@ -47,7 +47,7 @@ struct GetArea : std::streambuf {
 // one character at a time, and going through the istream for each one would
 // dominate the time to load a large picture.
 class ByteSource {
-public:
+  public:
     explicit ByteSource(std::istream& in) : in_(in), buffer_(in.rdbuf()) {
         if (!in.good() || buffer_ == nullptr) ended_ = true;
     }
@@ -190,7 +190,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // Keeps a count of buffered bytes within what skip() can pass on.
     static constexpr std::size_t kMostBuffered = std::size_t{1} << 20;
 
@@ -204,7 +204,7 @@ private:
 // read as a number, the first byte lowest, which lets a little-endian
 // machine take both bytes of a key with one load).
 class KeyTable {
-public:
+  public:
     explicit KeyTable(int charsPerPixel)
         : direct_(charsPerPixel <= 2 ? std::size_t{1} << (8 * charsPerPixel) : 0, -1) {}
 
@@ -235,7 +235,7 @@ public:
 
     const std::vector<color>& colors() const { return colors_; }
 
-private:
+  private:
     static std::size_t code(const std::string& key) {
         std::size_t result = 0;
         for (std::size_t i = 0; i < key.size(); ++i)
@@ -251,7 +251,7 @@ private:
 // Key indices of pixels, row after row. The memory is kept from one band
 // of rows to the next, so that only the first band pays for getting it.
 class IndexBand {
-public:
+  public:
     std::size_t size() const { return size_; }
     const std::uint32_t* data() const { return room_.data(); }
     // Room for `count` more indices, to be filled by the caller.
@@ -264,7 +264,7 @@ public:
     void push(std::uint32_t index) { *extend(1) = index; }
     void clear() { size_ = 0; }
 
-private:
+  private:
     std::vector<std::uint32_t> room_;
     std::size_t size_ = 0;
 };
@@ -285,8 +285,7 @@ std::size_t twoByteCode(const unsigned char* bytes) {
 // stream's buffer are looked up in place; the stream is left right after
 // the last key taken. False when the input ends first.
 template <int kBytes>
-bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width,
-                  IndexBand& indices) {
+bool readKeyCodes(ByteSource& source, const KeyTable& keys, std::size_t width, IndexBand& indices) {
     for (std::size_t left = width; left > 0;) {
         const std::string_view bytes = source.buffered();
         const std::size_t count = std::min(left, bytes.size() / kBytes);
@@ -637,26 +636,27 @@ void Pixmap::write(const char* path, int* failure) const {
         throw kCouldNotWrite;
     };
     // The file and pixel data sizes are 32-bit fields.
-    const std::uint64_t pixelBytes = 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t pixelBytes =
+        4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (width < 0 || height < 0 || pixelBytes > UINT32_MAX - 54) fail(EFBIG);
 
     unsigned char header[54] = {};
-    header[0] = 'B';                                                       // 0: signature
+    header[0] = 'B';  // 0: signature
     header[1] = 'M';
     putLittleEndian(header + 2, static_cast<std::uint32_t>(54 + pixelBytes), 4);  // 2: file size
-    putLittleEndian(header + 6, 0, 4);                                     // 6: reserved
-    putLittleEndian(header + 10, 54, 4);                                   // 10: pixel data offset
-    putLittleEndian(header + 14, 40, 4);                                   // 14: info header size
-    putLittleEndian(header + 18, static_cast<std::uint32_t>(width), 4);    // 18: width
-    putLittleEndian(header + 22, static_cast<std::uint32_t>(height), 4);   // 22: height
-    putLittleEndian(header + 26, 1, 2);                                    // 26: colour planes
-    putLittleEndian(header + 28, 32, 2);                                   // 28: bits per pixel
-    putLittleEndian(header + 30, 0, 4);                                    // 30: compression
+    putLittleEndian(header + 6, 0, 4);                                            // 6: reserved
+    putLittleEndian(header + 10, 54, 4);                                  // 10: pixel data offset
+    putLittleEndian(header + 14, 40, 4);                                  // 14: info header size
+    putLittleEndian(header + 18, static_cast<std::uint32_t>(width), 4);   // 18: width
+    putLittleEndian(header + 22, static_cast<std::uint32_t>(height), 4);  // 22: height
+    putLittleEndian(header + 26, 1, 2);                                   // 26: colour planes
+    putLittleEndian(header + 28, 32, 2);                                  // 28: bits per pixel
+    putLittleEndian(header + 30, 0, 4);                                   // 30: compression
     putLittleEndian(header + 34, static_cast<std::uint32_t>(pixelBytes), 4);  // 34: pixel data size
-    putLittleEndian(header + 38, 5000, 4);                                 // 38: horizontal res.
-    putLittleEndian(header + 42, 5000, 4);                                 // 42: vertical res.
+    putLittleEndian(header + 38, 5000, 4);                                    // 38: horizontal res.
+    putLittleEndian(header + 42, 5000, 4);                                    // 42: vertical res.
     putLittleEndian(header + 46, static_cast<std::uint32_t>(colors.size()), 4);  // 46: colours used
-    putLittleEndian(header + 50, 0, 4);                                    // 50: important colours
+    putLittleEndian(header + 50, 0, 4);  // 50: important colours
 
     const Destination destination = destinationOf(path);
     if (destination.error != 0) fail(destination.error);

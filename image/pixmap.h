@@ -15,7 +15,7 @@ using color = std::uint32_t;
 //
 // Invariant: data holds exactly `width` columns of exactly `height` pixels.
 class Pixmap {
-public:
+  public:
     std::vector<color> colors;  // distinct colours of the picture, as described per constructor
     int width = 0;
     int height = 0;

@@ -1,15 +1,14 @@
 // The XPM reader: accepted input, every message, the faults that a claimed
 // size could cause, and agreement with a plain character-by-character reader.
 
-#include "pixmap.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
 
-#include <gtest/gtest.h>
-
+#include "pixmap.h"
 #include "pixmap_test_support.h"
 
 namespace vuro {
@@ -23,10 +22,13 @@ const std::string kTooFewChars = "Too few chars per pixel! Error in pixmap#Pixma
 const std::string kUndefined =
     "Pixmap definition contains undefined colors. Error in pixmap#Pixmap::Pixmap(string);";
 std::string cRep(const std::string& found) {
-    return "\"cRep " + found + " ...\" in the Color-Part is not implemented. Error in pixmap#Pixmap::Pixmap(string);";
+    return "\"cRep " + found +
+           " ...\" in the Color-Part is not implemented. Error in pixmap#Pixmap::Pixmap(string);";
 }
 
-std::string fixture(const std::string& name) { return readFile(std::string(TESTDATA_DIR) + "/" + name); }
+std::string fixture(const std::string& name) {
+    return readFile(std::string(TESTDATA_DIR) + "/" + name);
+}
 
 TEST(PixmapRead, FShapeFixture) {
     const Pixmap picture = readXpm(fixture("f_shape.xpm"));
@@ -39,12 +41,12 @@ TEST(PixmapRead, FShapeFixture) {
 
 // A stream over a string that cannot seek, as a pipe cannot.
 class OneWayBuffer : public std::streambuf {
-public:
+  public:
     explicit OneWayBuffer(std::string text) : text_(std::move(text)) {
         setg(text_.data(), text_.data(), text_.data() + text_.size());
     }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -218,7 +220,8 @@ TEST(PixmapRead, HugeClaimedSizesFailWhenTheFileIsShort) {
 }
 
 TEST(PixmapRead, ReadingStopsAfterTheLastPixelString) {
-    std::istringstream in(R"(x "2 1 1 1", "a c #0", "aa" "bb" };)" "\n");
+    std::istringstream in(R"(x "2 1 1 1", "a c #0", "aa" "bb" };)"
+                          "\n");
     const Pixmap picture(in);
     EXPECT_EQ(picture.width, 2);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), " \"bb\" };\n");
@@ -300,23 +303,29 @@ Pixmap plainRead(std::istream& in) {
     if (section != done) throw kNotCompliant;
     for (const auto& column : picture.data)
         for (color value : column)
-            if (std::find(picture.colors.begin(), picture.colors.end(), value) == picture.colors.end())
+            if (std::find(picture.colors.begin(), picture.colors.end(), value) ==
+                picture.colors.end())
                 picture.colors.push_back(value);
     return picture;
 }
 
 // A small well-formed picture, then possibly a few characters changed.
 std::string randomXpm(std::mt19937& random) {
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     const std::string keyChars = "ab .\t\"#c";
-    const int width = pick(0, 4), height = pick(0, 3), colourCount = pick(1, 4), charsPerPixel = pick(1, 3);
+    const int width = pick(0, 4), height = pick(0, 3), colourCount = pick(1, 4),
+              charsPerPixel = pick(1, 3);
     std::vector<std::string> keys;
     for (int i = 0; i < colourCount; ++i) {
         std::string key;
-        for (int j = 0; j < charsPerPixel; ++j) key += keyChars[pick(0, static_cast<int>(keyChars.size()) - 1)];
+        for (int j = 0; j < charsPerPixel; ++j)
+            key += keyChars[pick(0, static_cast<int>(keyChars.size()) - 1)];
         keys.push_back(key);
     }
-    const char* colourTexts[] = {"#FF0000", "#00ff00", "#F00", "None", "red", "#123456", "#0", "#AbC"};
+    const char* colourTexts[] = {"#FF0000", "#00ff00", "#F00", "None",
+                                 "red",     "#123456", "#0",   "#AbC"};
     const char* gaps[] = {"", " ", "\t", " \n ", "  "};
     std::string text = "/* XPM */\nstatic char *p[] = {\n\"" + std::to_string(width) + " " +
                        std::to_string(height) + " " + std::to_string(colourCount) + " " +
@@ -335,9 +344,15 @@ std::string randomXpm(std::mt19937& random) {
     for (int changes = pick(0, 2); changes > 0 && !text.empty(); --changes) {
         const std::size_t at = static_cast<std::size_t>(pick(0, static_cast<int>(text.size()) - 1));
         switch (pick(0, 2)) {
-            case 0: text.erase(at, 1); break;
-            case 1: text.insert(at, 1, inserted[pick(0, static_cast<int>(inserted.size()) - 1)]); break;
-            default: text.resize(at); break;
+            case 0:
+                text.erase(at, 1);
+                break;
+            case 1:
+                text.insert(at, 1, inserted[pick(0, static_cast<int>(inserted.size()) - 1)]);
+                break;
+            default:
+                text.resize(at);
+                break;
         }
     }
     return text;
@@ -347,12 +362,12 @@ std::string randomXpm(std::mt19937& random) {
 // pipe may, so that keys are split across refills; with a piece size of 0
 // it keeps no bytes at all and gives each one on request.
 class PiecewiseBuffer : public std::streambuf {
-public:
+  public:
     PiecewiseBuffer(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {
         setg(text_.data(), text_.data(), text_.data());
     }
 
-protected:
+  protected:
     int_type underflow() override {
         if (next_ == text_.size()) return traits_type::eof();
         if (piece_ == 0) return traits_type::to_int_type(text_[next_]);
@@ -367,7 +382,7 @@ protected:
         return traits_type::to_int_type(text_[next_++]);
     }
 
-private:
+  private:
     std::string text_;
     std::size_t piece_;
     std::size_t next_ = 0;  // the first byte not yet handed out

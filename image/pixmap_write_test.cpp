@@ -1,8 +1,7 @@
 // The BMP writer: exact bytes, file handling and failures.
 
-#include "pixmap.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,11 +9,10 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <iterator>
 #include <initializer_list>
+#include <iterator>
 
-#include <gtest/gtest.h>
-
+#include "pixmap.h"
 #include "pixmap_test_support.h"
 
 namespace vuro {
@@ -50,33 +48,30 @@ TEST(PixmapWrite, ExactBytes) {
         std::string expected;
     };
     const Case cases[] = {
-        {"empty picture: 54 bytes",
-         Pixmap(),
-         bytes({'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,          // file header
-                0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0x20, 0,        // size, width, height, planes, bits
-                0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x13, 0, 0, 0x88, 0x13, 0, 0,  // compression, data size, resolutions
-                0, 0, 0, 0, 0, 0, 0, 0})},                                   // colours used, important
-        {"0 x 0 filled picture counts its one colour",
-         Pixmap(0, 0, 0xFFFFFF),
-         bytes({'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,
-                0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0x20, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x13, 0, 0, 0x88, 0x13, 0, 0,
-                1, 0, 0, 0, 0, 0, 0, 0})},
-        {"one red pixel: 58 bytes",
-         Pixmap(1, 1, 0xFF0000),
-         bytes({'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,
-                0x28, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x20, 0,
-                0, 0, 0, 0, 4, 0, 0, 0, 0x88, 0x13, 0, 0, 0x88, 0x13, 0, 0,
-                1, 0, 0, 0, 0, 0, 0, 0,
-                0x00, 0x00, 0xFF, 0x00})},
-        {"bottom row first, left to right, blue green red top byte",
-         threeByTwo,
-         bytes({'B', 'M', 0x4E, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,
-                0x28, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0x20, 0,
-                0, 0, 0, 0, 0x18, 0, 0, 0, 0x88, 0x13, 0, 0, 0x88, 0x13, 0, 0,
-                6, 0, 0, 0, 0, 0, 0, 0,
-                0x03, 0x02, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00,    // bottom row
-                0x33, 0x22, 0x11, 0x00, 0x66, 0x55, 0x44, 0x00, 0x99, 0x88, 0x77, 0xAA})},  // top row
+        {"empty picture: 54 bytes", Pixmap(),
+         bytes({'B',  'M', 0x36, 0, 0, 0, 0, 0, 0,    0,    0x36, 0, 0,    0,  // file header
+                0x28, 0,   0,    0, 0, 0, 0, 0, 0,    0,    0,    0, 1,    0,
+                0x20, 0,  // size, width, height, planes, bits
+                0,    0,   0,    0, 0, 0, 0, 0, 0x88, 0x13, 0,    0, 0x88, 0x13,
+                0,    0,                            // compression, data size, resolutions
+                0,    0,   0,    0, 0, 0, 0, 0})},  // colours used, important
+        {"0 x 0 filled picture counts its one colour", Pixmap(0, 0, 0xFFFFFF),
+         bytes({'B', 'M', 0x36, 0,    0, 0, 0,    0,    0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0,
+                0,   0,   0,    0,    0, 0, 0,    0,    1, 0, 0x20, 0, 0, 0, 0,    0, 0, 0,
+                0,   0,   0x88, 0x13, 0, 0, 0x88, 0x13, 0, 0, 1,    0, 0, 0, 0,    0, 0, 0})},
+        {"one red pixel: 58 bytes", Pixmap(1, 1, 0xFF0000),
+         bytes({'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0,    0,    0x36, 0,    0,    0,    0x28,
+                0,   0,   0,    1, 0, 0, 0, 1, 0,    0,    0,    1,    0,    0x20, 0,
+                0,   0,   0,    0, 4, 0, 0, 0, 0x88, 0x13, 0,    0,    0x88, 0x13, 0,
+                0,   1,   0,    0, 0, 0, 0, 0, 0,    0x00, 0x00, 0xFF, 0x00})},
+        {"bottom row first, left to right, blue green red top byte", threeByTwo,
+         bytes(
+             {'B',  'M',  0x4E, 0,    0,    0,    0,    0,    0,    0,    0x36, 0,    0,    0,
+              0x28, 0,    0,    0,    3,    0,    0,    0,    2,    0,    0,    0,    1,    0,
+              0x20, 0,    0,    0,    0,    0,    0x18, 0,    0,    0,    0x88, 0x13, 0,    0,
+              0x88, 0x13, 0,    0,    6,    0,    0,    0,    0,    0,    0,    0,    0x03, 0x02,
+              0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00,  // bottom row
+              0x33, 0x22, 0x11, 0x00, 0x66, 0x55, 0x44, 0x00, 0x99, 0x88, 0x77, 0xAA})},  // top row
     };
     TempDir dir;
     for (const Case& c : cases) {

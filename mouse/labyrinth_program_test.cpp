@@ -101,8 +101,7 @@ TEST(LabyrinthProgram, EndlessFileStillEnds) {
 // A report that cannot be written (the device is full) is reported, not
 // taken for success, after any other message.
 TEST(LabyrinthProgram, ReportsOutputThatCannotBeWritten) {
-    const std::vector<std::string> toFullDevice = {"-c", "exec \"$0\" >/dev/full",
-                                                   LABYRINTH_PATH};
+    const std::vector<std::string> toFullDevice = {"-c", "exec \"$0\" >/dev/full", LABYRINTH_PATH};
     const std::string unwritten = "Fehler: Die Ausgabe konnte nicht geschrieben werden.\n";
     const RunResult report = runProgram("/bin/sh", "field.txt 8 8 8 10\n", MAZES_DIR, toFullDevice);
     EXPECT_EQ(report.out, "");

@@ -6,5 +6,5 @@
 
 int main() {
     return mouse::runLabyrinthDialogue(std::cin, std::cout, std::cerr,
-                                isatty(STDOUT_FILENO) && isatty(STDERR_FILENO));
+                                       isatty(STDOUT_FILENO) && isatty(STDERR_FILENO));
 }

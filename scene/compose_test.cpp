@@ -176,13 +176,13 @@ TEST_P(ClipTable, DrawsThePartOnTheCanvasAndReportsTheObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, ClipTable,
-                         testing::Values(ClipCase{{0, 1, 0}, 100, 60, true},  // left -80, top 10
-                                         ClipCase{{0, 1, 0}, 80, 60, false},  // left of column 0
-                                         ClipCase{{1, 0, 0}, 50, 50, true},   // left -30, top -40
-                                         ClipCase{{1, 2, 1}, 50, 50, true},   // left -10
-                                         ClipCase{{2, 0, 3}, 50, 30, true},   // top -10
-                                         ClipCase{{2, 0, 0}, 50, 40, false},  // ends above row 0
-                                         ClipCase{{5, 4, 4}, 150, 10, true},  // reaches column 399
+                         testing::Values(ClipCase{{0, 1, 0}, 100, 60, true},   // left -80, top 10
+                                         ClipCase{{0, 1, 0}, 80, 60, false},   // left of column 0
+                                         ClipCase{{1, 0, 0}, 50, 50, true},    // left -30, top -40
+                                         ClipCase{{1, 2, 1}, 50, 50, true},    // left -10
+                                         ClipCase{{2, 0, 3}, 50, 30, true},    // top -10
+                                         ClipCase{{2, 0, 0}, 50, 40, false},   // ends above row 0
+                                         ClipCase{{5, 4, 4}, 150, 10, true},   // reaches column 399
                                          ClipCase{{5, 4, 4}, 10, 101, true}),  // one row too many
                          [](const testing::TestParamInfo<ClipCase>& info) {
                              return cellName(info.param.cell) + "size" +

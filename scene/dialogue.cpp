@@ -52,18 +52,28 @@ void endPromptLine() {
 std::string writeFailureCause(const std::string& path, int error) {
     if (path.find('\0') != std::string::npos) return "Der Name enth\xE4lt ein Nullbyte.";
     switch (error) {
-    case ENOENT: return "Das Verzeichnis existiert nicht.";
-    case ENOTDIR: return "Ein Teil des Pfades ist kein Verzeichnis.";
-    case EISDIR: return "Das ist ein Verzeichnis, keine Datei.";
-    case EACCES:
-    case EPERM: return "Keine Schreibrechte.";
-    case EROFS: return "Das Dateisystem ist schreibgesch\xFCtzt.";
-    case ENOSPC:
-    case EDQUOT: return "Der Datentr\xE4ger ist voll.";
-    case EFBIG: return "Die Datei w\xE4re zu gro\xDF.";
-    case ELOOP: return "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele.";
-    case ENAMETOOLONG: return "Der Name ist zu lang.";
-    default: return std::string(std::strerror(error)) + ".";
+        case ENOENT:
+            return "Das Verzeichnis existiert nicht.";
+        case ENOTDIR:
+            return "Ein Teil des Pfades ist kein Verzeichnis.";
+        case EISDIR:
+            return "Das ist ein Verzeichnis, keine Datei.";
+        case EACCES:
+        case EPERM:
+            return "Keine Schreibrechte.";
+        case EROFS:
+            return "Das Dateisystem ist schreibgesch\xFCtzt.";
+        case ENOSPC:
+        case EDQUOT:
+            return "Der Datentr\xE4ger ist voll.";
+        case EFBIG:
+            return "Die Datei w\xE4re zu gro\xDF.";
+        case ELOOP:
+            return "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele.";
+        case ENAMETOOLONG:
+            return "Der Name ist zu lang.";
+        default:
+            return std::string(std::strerror(error)) + ".";
     }
 }
 
@@ -91,16 +101,17 @@ bool readSentences(const std::vector<Object>& library, std::map<std::string, Obj
     while (true) {
         std::cout << "vuro> ";
         switch (readLine(std::cin, line)) {
-        case LineRead::ended:
-            endPromptLine();
-            std::cerr << "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
-            return false;
-        case LineRead::tooLong:
-            std::cerr << "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
-            continue;
-        case LineRead::line:
-            if (line == ";") return true;
-            process(library, names, scene, line.c_str(), instances);
+            case LineRead::ended:
+                endPromptLine();
+                std::cerr
+                    << "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
+                return false;
+            case LineRead::tooLong:
+                std::cerr << "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
+                continue;
+            case LineRead::line:
+                if (line == ";") return true;
+                process(library, names, scene, line.c_str(), instances);
         }
     }
 }
@@ -115,7 +126,7 @@ namespace {
 // The line on a terminal that shows how a long search goes. Nothing is shown
 // for the first half second, so quick searches leave no trace.
 class ProgressLine {
-public:
+  public:
     void operator()(const placement::Progress& progress) {
         using namespace std::chrono;
         if (progress.finished) {
@@ -126,9 +137,10 @@ public:
         std::string text =
             progress.fallback
                 ? "Suche l\xE4uft: Arbeitslimit fast erreicht, suche eine g\xFCnstige Anordnung"
-                : "Suche l\xE4uft: Durchgang mit " + std::to_string(progress.allowance) + " erlaubten Verletzungen";
-        text += ", mindestens " + std::to_string(progress.provenCost) + " unvermeidbar, beste Anordnung bisher " +
-                std::to_string(progress.bestCost);
+                : "Suche l\xE4uft: Durchgang mit " + std::to_string(progress.allowance) +
+                      " erlaubten Verletzungen";
+        text += ", mindestens " + std::to_string(progress.provenCost) +
+                " unvermeidbar, beste Anordnung bisher " + std::to_string(progress.bestCost);
         const std::size_t shownWidth = text.size();
         if (text.size() < width_) text.append(width_ - text.size(), ' ');
         width_ = std::max(width_, shownWidth);
@@ -136,7 +148,7 @@ public:
         shown_ = true;
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::size_t width_ = 0;
     bool shown_ = false;
@@ -165,7 +177,8 @@ Pixmap drawLayout(const Complex& layout) {
         if (clipped.partlyVisible)
             std::cerr << "am Bildrand abgeschnitten.\n";
         else
-            std::cerr << "nicht sichtbar, es liegt ganz au\xDF" "erhalb des Bildes.\n";
+            std::cerr << "nicht sichtbar, es liegt ganz au\xDF"
+                         "erhalb des Bildes.\n";
     }
     return std::move(drawn.canvas);
 }
@@ -187,8 +200,9 @@ int writeToAskedPath(const Pixmap& canvas) {
             return 0;
         } catch (const std::string& message) {
             std::cerr << message << "\n"
-                      << "Die Datei \"" << path << "\" kann nicht geschrieben werden: "
-                      << writeFailureCause(path, error) << "\n";
+                      << "Die Datei \"" << path
+                      << "\" kann nicht geschrieben werden: " << writeFailureCause(path, error)
+                      << "\n";
         }
         // The next answer is typed after the message, on a line of its own.
         std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
@@ -205,7 +219,8 @@ int runGuarded(const std::function<int()>& dialogue) {
         }
         return status;
     } catch (const std::bad_alloc&) {
-        std::cerr << "Programm abgebrochen: nicht gen\xFC" "gend Speicher.\n";
+        std::cerr << "Programm abgebrochen: nicht gen\xFC"
+                     "gend Speicher.\n";
     } catch (const std::exception& error) {
         std::cerr << "Programm abgebrochen: " << error.what() << "\n";
     } catch (const std::string& message) {

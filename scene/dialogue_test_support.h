@@ -13,14 +13,15 @@ namespace vuro {
 
 // A working directory whose picture directory bilder/ holds haus.xpm.
 class WorkDir {
-public:
+  public:
     WorkDir() {
         std::filesystem::create_directory(dir_.file("bilder"));
-        writeFile(dir_.file("bilder/haus.xpm"), "\"2 2 2 1\" \"  c None\" \". c #804020\" \". \" \" .\"");
+        writeFile(dir_.file("bilder/haus.xpm"),
+                  "\"2 2 2 1\" \"  c None\" \". c #804020\" \". \" \" .\"");
     }
     const std::string& path() const { return dir_.path(); }
 
-private:
+  private:
     TempDir dir_;
 };
 

@@ -43,7 +43,8 @@ int unfulfilled(Object* obj, Pos pos, const Complex& layout) {
             Pos where = unplaced;
             if (reference == obj) {
                 where = pos;
-            } else if (auto found = layout.positions.find(reference); found != layout.positions.end()) {
+            } else if (auto found = layout.positions.find(reference);
+                       found != layout.positions.end()) {
                 where = found->second;
             }
             if (where == unplaced) continue;

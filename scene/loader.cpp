@@ -21,7 +21,8 @@ const std::string pictureSuffix = ".xpm";
 
 bool isPictureName(const std::string& name) {
     return name.size() > pictureSuffix.size() &&
-           name.compare(name.size() - pictureSuffix.size(), pictureSuffix.size(), pictureSuffix) == 0;
+           name.compare(name.size() - pictureSuffix.size(), pictureSuffix.size(), pictureSuffix) ==
+               0;
 }
 
 // The absolute form of a relative directory. When the working directory
@@ -36,12 +37,18 @@ std::string absoluteDirectory(const std::string& directory) {
 
 std::string listingFailureReason(int error) {
     switch (error) {
-    case ENOENT: return "existiert nicht";
-    case ENOTDIR: return "ist kein Verzeichnis";
-    case EACCES: return "keine Leserechte";
-    case ELOOP: return "symbolische Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele";
-    case ENAMETOOLONG: return "Name zu lang";
-    default: return std::strerror(error);
+        case ENOENT:
+            return "existiert nicht";
+        case ENOTDIR:
+            return "ist kein Verzeichnis";
+        case EACCES:
+            return "keine Leserechte";
+        case ELOOP:
+            return "symbolische Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele";
+        case ENAMETOOLONG:
+            return "Name zu lang";
+        default:
+            return std::strerror(error);
     }
 }
 
@@ -103,7 +110,8 @@ std::vector<Object> loadObjects(std::string directory) {
         if (kind == EntryKind::unreachable) continue;
         if (kind == EntryKind::other) {
             std::cerr << "\tObjekt \"" << objectName
-                      << "\" ist keine regul\xE4re Datei und wird \xFC" "bersprungen.\n";
+                      << "\" ist keine regul\xE4re Datei und wird \xFC"
+                         "bersprungen.\n";
             continue;
         }
         std::ifstream file(path, std::ios::binary);
@@ -111,8 +119,8 @@ std::vector<Object> loadObjects(std::string directory) {
         try {
             result.emplace_back(objectName, Pixmap(file));
         } catch (const std::string& message) {
-            std::cerr << "\tFehler beim Laden von Objekt \"" << objectName << "\":\n\t#->" << message
-                      << "\n";
+            std::cerr << "\tFehler beim Laden von Objekt \"" << objectName << "\":\n\t#->"
+                      << message << "\n";
             continue;
         }
         std::cout << "\tObjekt \"" << objectName << "\" geladen.\n";

@@ -45,8 +45,8 @@ std::string placementBudgetWarning(const PlacementResult& result) {
     return text;
 }
 
-PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budget, std::ostream& console,
-                           const ProgressReport& report) {
+PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budget,
+                           std::ostream& console, const ProgressReport& report) {
     const Problem problem = makeProblem(scene);
     Bounds bounds(problem);
     PlacementResult result;
@@ -55,7 +55,8 @@ PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budge
     progress.bestCost = result.frontCost;
 
     WorkBudget work{budget / 4 * 3, 0};
-    const ExactResult exact = searchExactly(problem, bounds, frontCells, result.frontCost, work, progress, report);
+    const ExactResult exact =
+        searchExactly(problem, bounds, frontCells, result.frontCost, work, progress, report);
     if (exact.found) {
         result.layout = layoutOf(scene, exact.cells, exact.cost);
         result.passes = exact.allowance + 1;

@@ -46,7 +46,7 @@ std::string placementBudgetWarning(const PlacementResult& result);
 // The count is deterministic, so every machine gives the same answer.
 // `report`, when set, is called now and then during a long search.
 // REQUIRES: at most 150 objects, each listed once.
-PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budget, std::ostream& console,
-                           const placement::ProgressReport& report = {});
+PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budget,
+                           std::ostream& console, const placement::ProgressReport& report = {});
 
 }  // namespace vuro

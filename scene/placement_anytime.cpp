@@ -10,10 +10,14 @@ namespace {
 constexpr std::int64_t reportEvery = 1 << 16;
 
 class AnytimeSearch {
-public:
+  public:
     AnytimeSearch(const Problem& problem, Bounds& bounds, WorkBudget& budget, Progress& progress,
                   const ProgressReport& report)
-        : problem_(problem), bounds_(bounds), budget_(budget), progress_(progress), report_(report),
+        : problem_(problem),
+          bounds_(bounds),
+          budget_(budget),
+          progress_(progress),
+          report_(report),
           layout_(problem) {}
 
     // One sweep over the paths whose candidates' ranks add up to at most
@@ -29,7 +33,7 @@ public:
     int bestCost = unreachable;
     int provenCost = 0;
 
-private:
+  private:
     bool descend(int level, int cost, int discrepancies) {
         if (++budget_.spent > budget_.limit) return false;
         if (report_ && budget_.spent >= nextReport_) {
@@ -46,20 +50,23 @@ private:
         }
         // A path below that cannot cost less than the best met is not worth
         // entering: cut when cost + bound reaches the best cost.
-        const int floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
+        const int floor =
+            bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor >= bestCost) return true;
         const Bounds::Tight tight = bounds_.tightBound(layout_, level, bestCost - cost, budget_);
         if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
         CellValues childFloor;
-        if (cost + bounds_.forestBounds(layout_, level, tight, bestCost - cost - 1, childFloor, scratch_, budget_) >=
+        if (cost + bounds_.forestBounds(layout_, level, tight, bestCost - cost - 1, childFloor,
+                                        scratch_, budget_) >=
             bestCost)
             return true;
         // Candidates with the smaller bound first; among equal bounds, in the
         // order the exact search takes them.
         std::vector<int> candidates;
         for (int cell = cellCount - 1; cell >= 0; --cell)
-            if (layout_.isFree(cell) && layout_.counts[level][cell] == best) candidates.push_back(cell);
+            if (layout_.isFree(cell) && layout_.counts[level][cell] == best)
+                candidates.push_back(cell);
         // Among equal bounds, the cell that leaves the later partners the
         // most room first: a bound often cannot tell a cell in a corner
         // from one in the open.
@@ -67,7 +74,8 @@ private:
         for (int cell : candidates) room[cell] = bounds_.room(layout_, level, cell);
         budget_.spent += static_cast<std::int64_t>(candidates.size());
         std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
-            return childFloor[a] != childFloor[b] ? childFloor[a] < childFloor[b] : room[a] > room[b];
+            return childFloor[a] != childFloor[b] ? childFloor[a] < childFloor[b]
+                                                  : room[a] > room[b];
         });
         for (int rank = 0; rank < static_cast<int>(candidates.size()); ++rank) {
             if (rank > discrepancies) {
@@ -99,9 +107,9 @@ private:
 
 }  // namespace
 
-AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::vector<int>& frontCells,
-                            int frontCost, int provenCost, WorkBudget& budget, Progress& progress,
-                            const ProgressReport& report) {
+AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
+                            const std::vector<int>& frontCells, int frontCost, int provenCost,
+                            WorkBudget& budget, Progress& progress, const ProgressReport& report) {
     AnytimeSearch search(problem, bounds, budget, progress, report);
     search.bestCells = frontCells;
     search.bestCost = frontCost;

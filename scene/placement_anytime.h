@@ -26,8 +26,8 @@ struct AnytimeResult {
 // within the budget, never one that costs more than the front path.
 // `provenCost`: no path costs less; the search stops once it meets a path
 // of that cost.
-AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds, const std::vector<int>& frontCells,
-                            int frontCost, int provenCost, WorkBudget& budget, Progress& progress,
-                            const ProgressReport& report);
+AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
+                            const std::vector<int>& frontCells, int frontCost, int provenCost,
+                            WorkBudget& budget, Progress& progress, const ProgressReport& report);
 
 }  // namespace vuro::placement

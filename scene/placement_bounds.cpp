@@ -9,7 +9,9 @@ const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
     Entry& near = entries_[mask * 2 + childIsLater];
     if (!near.around.empty()) return near;
     const Tables& t = tables();
-    auto fails = [&](int c, int p) { return childIsLater ? t.fails(mask, c, p) : t.fails(mask, p, c); };
+    auto fails = [&](int c, int p) {
+        return childIsLater ? t.fails(mask, c, p) : t.fails(mask, p, c);
+    };
     near.around.resize(cellCount);
     for (int p = 0; p < cellCount; ++p)
         for (int c = 0; c < cellCount; ++c) near.worst = std::max(near.worst, fails(c, p));
@@ -28,7 +30,8 @@ const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
     return near;
 }
 
-void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values, NearCells& nearCells) {
+void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
+                NearCells& nearCells) {
     const CellValues& child = values[i];
     CellValues& parent = values[forest.parent[i]];
     // The cheapest cell for the child besides p pays either the most that
@@ -115,7 +118,8 @@ Forest spanningForest(const Problem& problem, const std::vector<int>& objects, i
                 queue.push_back(link.other);
                 tree[queue[i]].push_back(link);
                 tree[link.other].push_back({queue[i], link.mask});
-                treeEdges.push_back({std::min(queue[i], link.other), std::max(queue[i], link.other)});
+                treeEdges.push_back(
+                    {std::min(queue[i], link.other), std::max(queue[i], link.other)});
             }
     }
     // ... and all hang them from their smallest object, so that the values
@@ -164,7 +168,7 @@ namespace {
 // The true minimum over layouts of a small group on an empty grid, found by
 // a depth-first search that stops after a number of nodes.
 class GroupSearch {
-public:
+  public:
     GroupSearch(const Problem& problem, const std::vector<int>& members) {
         std::map<int, int> local;
         for (int i = 0; i < static_cast<int>(members.size()); ++i) local[members[i]] = i;
@@ -202,7 +206,7 @@ public:
 
     int nodes() const { return nodes_; }
 
-private:
+  private:
     struct Edge {
         int earlier, later, mask;
     };
@@ -216,7 +220,8 @@ private:
         seen[0] = true;
         for (std::size_t i = 0; i < order_.size(); ++i)
             for (int e : neighbours_[order_[i]]) {
-                const int other = edges_[e].earlier == order_[i] ? edges_[e].later : edges_[e].earlier;
+                const int other =
+                    edges_[e].earlier == order_[i] ? edges_[e].later : edges_[e].earlier;
                 if (seen[other]) continue;
                 seen[other] = true;
                 order_.push_back(other);
@@ -271,8 +276,10 @@ private:
 
 // The largest number of objects that can each take a cell of its own set.
 class Matching {
-public:
-    explicit Matching(const std::vector<CellSet>& wishes) : wishes_(wishes) { owner_.fill(noObject); }
+  public:
+    explicit Matching(const std::vector<CellSet>& wishes) : wishes_(wishes) {
+        owner_.fill(noObject);
+    }
 
     int size() {
         int matched = 0;
@@ -302,7 +309,7 @@ public:
         return moved;
     }
 
-private:
+  private:
     bool augment(int who) {
         return wishes_[who].anyOf([&](int cell) {
             if (seen_.has(cell)) return false;
@@ -344,7 +351,8 @@ int groupMinimum(const Problem& problem, const std::vector<int>& members, NearCe
     const Forest forest = spanningForest(problem, members, 0);
     std::vector<CellValues> values(forest.order.size());
     for (CellValues& cells : values) cells.fill(0);
-    const int tree = forest.leftOut + treeMinimum(forest, 0, static_cast<int>(forest.order.size()), values, near);
+    const int tree = forest.leftOut +
+                     treeMinimum(forest, 0, static_cast<int>(forest.order.size()), values, near);
     budget.spent += static_cast<std::int64_t>(members.size());
     if (static_cast<int>(members.size()) > exactGroupSize) return tree;
     GroupSearch search(problem, members);
@@ -380,7 +388,8 @@ int Bounds::suffixBound(int level, WorkBudget& budget) {
         if (members.size() < 2) continue;
         auto known = groupMinima_.find(members);
         if (known == groupMinima_.end())
-            known = groupMinima_.emplace(members, groupMinimum(problem_, members, near_, budget)).first;
+            known =
+                groupMinima_.emplace(members, groupMinimum(problem_, members, near_, budget)).first;
         total += known->second;
     }
     return suffixBound_[level] = total;
@@ -445,8 +454,8 @@ namespace {
 // cell nobody holds or comes back round. Returns a member that cannot get a
 // cell of its own when they cannot all, else -1; `dropped` gets the members
 // that lost cells.
-int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells, std::vector<int>& dropped,
-                  WorkBudget& budget) {
+int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
+                  std::vector<int>& dropped, WorkBudget& budget) {
     const int count = static_cast<int>(members.size());
     std::vector<CellSet> wishes(count);
     for (int k = 0; k < count; ++k) wishes[k] = cells[members[k]];
@@ -582,7 +591,8 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
         // the members need may drop more.
         if (next + 1 == queue.size()) {
             std::vector<int> dropped;
-            if (const int left = keepMatchable(members, cells, dropped, budget); left >= 0) return left;
+            if (const int left = keepMatchable(members, cells, dropped, budget); left >= 0)
+                return left;
             for (int j : dropped) {
                 if (cells[j].empty()) return j;
                 changed(j);
@@ -591,7 +601,6 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
     }
     return -1;
 }
-
 
 }  // namespace
 
@@ -605,7 +614,8 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
 // adds one: after a failure, the smallest ball of relations around the
 // member left without a cell that fails on its own is set aside, and the
 // rest of the group is narrowed again without it.
-Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget) {
+Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int enough,
+                                 WorkBudget& budget) {
     const int unplaced = problem_.count - level;
     Tight tight;
     if (unplaced == 0) return tight;
@@ -646,7 +656,8 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
                 wholeMet[g] = rest.size() == members[g].size();
                 // The rest shares no term with the sets set aside: with the
                 // level's object on a cell it dropped, the rest pays one more.
-                if (g == 0 && std::find(rest.begin(), rest.end(), 0) != rest.end()) tight.levelCells = cells[0];
+                if (g == 0 && std::find(rest.begin(), rest.end(), 0) != rest.end())
+                    tight.levelCells = cells[0];
                 break;
             }
             ++tight.bound[g];
@@ -677,7 +688,8 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             // A failure that needed cells taken by objects outside the ball
             // is the whole rest's.
             if (!fails) break;
-            std::erase_if(rest, [&](int i) { return std::find(ball.begin(), ball.end(), i) != ball.end(); });
+            std::erase_if(
+                rest, [&](int i) { return std::find(ball.begin(), ball.end(), i) != ball.end(); });
         }
     }
     if (total < enough) shareCells(members, wholeMet, cells, tight, budget);
@@ -688,8 +700,9 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
 // can all be met at once only if those objects can all get cells of their
 // own. If they cannot, some group pays one more than its bound. Likewise for
 // each cell of `level`'s object on which it leaves the others no such cells.
-void Bounds::shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
-                        const std::vector<CellSet>& cells, Tight& tight, WorkBudget& budget) {
+void Bounds::shareCells(const std::vector<std::vector<int>>& members,
+                        const std::vector<bool>& wholeMet, const std::vector<CellSet>& cells,
+                        Tight& tight, WorkBudget& budget) {
     std::vector<int> held;
     for (std::size_t g = 0; g < members.size(); ++g)
         if (wholeMet[g]) held.insert(held.end(), members[g].begin(), members[g].end());
@@ -747,7 +760,8 @@ const Forest& Bounds::forest(int level, int kind) {
 // on its own. Every layout of the group is such a placement, so none costs
 // less; its tight bound holds as well, so the larger of the two does.
 int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const Tight& tight,
-                        CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget) {
+                        CellValues& childFloors, std::vector<CellValues>& scratch,
+                        WorkBudget& budget) {
     const Forest& f = forest(level, kind);
     const int size = static_cast<int>(f.order.size());
     fillValues(layout, f, 0, size, noCell, scratch);
@@ -761,8 +775,9 @@ int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const 
         }
         const int treeIndex = f.tree[i];
         const int leftOut = f.treeLeftOut[treeIndex];
-        const int value = std::max(leftOut + *std::min_element(scratch[i].begin(), scratch[i].end()),
-                                   tight.bound[treeIndex]);
+        const int value =
+            std::max(leftOut + *std::min_element(scratch[i].begin(), scratch[i].end()),
+                     tight.bound[treeIndex]);
         total += value;
         if (i == 0) firstTree = value;
     }
@@ -781,14 +796,17 @@ int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const 
 }
 
 int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& tight, int limit,
-                         CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget) {
+                         CellValues& childFloors, std::vector<CellValues>& scratch,
+                         WorkBudget& budget) {
     childFloors.fill(0);
     int largest = 0;
     CellValues kindFloors;
     for (int kind = 0; kind < forestKinds; ++kind) {
-        largest = std::max(largest, forestBound(layout, level, kind, tight, kindFloors, scratch, budget));
+        largest =
+            std::max(largest, forestBound(layout, level, kind, tight, kindFloors, scratch, budget));
         if (largest > limit) break;
-        for (int c = 0; c < cellCount; ++c) childFloors[c] = std::max(childFloors[c], kindFloors[c]);
+        for (int c = 0; c < cellCount; ++c)
+            childFloors[c] = std::max(childFloors[c], kindFloors[c]);
     }
     return largest;
 }
@@ -832,7 +850,8 @@ int Bounds::lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, 
     if (ahead.next == nullptr) return 0;
     const Tables& t = tables();
     int total = ahead.fixed;
-    for (auto [first, end] : ahead.trees) fillValues(layout, *ahead.next, first, end, cell, scratch);
+    for (auto [first, end] : ahead.trees)
+        fillValues(layout, *ahead.next, first, end, cell, scratch);
     for (auto [i, mask] : ahead.partners)
         for (int c = 0; c < cellCount; ++c)
             if (scratch[i][c] < unreachable) scratch[i][c] += t.fails(mask, c, cell);

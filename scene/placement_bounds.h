@@ -32,16 +32,17 @@ struct Forest {
 // relations that can fail, and for each parent cell the child cells where
 // fewer fail. Built on first use, per relation set and side.
 class NearCells {
-public:
+  public:
     struct Entry {
         int worst = 0;
         std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
         std::vector<CellSet> holding;  // per parent cell: the other child cells where none fail
-        std::vector<CellSet> fewest;   // per parent cell: the other child cells where the fewest fail
+        std::vector<CellSet>
+            fewest;  // per parent cell: the other child cells where the fewest fail
     };
     const Entry& get(int mask, bool childIsLater);
 
-private:
+  private:
     std::array<Entry, 2 * maskCount> entries_;
 };
 
@@ -67,7 +68,7 @@ inline constexpr int forestKinds = 4;
 
 // The bounds of one scene, with what they keep between calls.
 class Bounds {
-public:
+  public:
     explicit Bounds(const Problem& problem);
 
     // A lower bound on the relations among the objects from `level` on,
@@ -119,8 +120,9 @@ public:
     // for each cell of `level`'s object (see lookaheadBound).
     struct Lookahead {
         const Forest* next = nullptr;
-        std::vector<std::pair<int, int>> trees;     // [first, end) of each tree holding a partner
-        std::vector<std::pair<int, int>> partners;  // index in next->order, relations toward the object
+        std::vector<std::pair<int, int>> trees;  // [first, end) of each tree holding a partner
+        std::vector<std::pair<int, int>>
+            partners;   // index in next->order, relations toward the object
         int fixed = 0;  // the relations left out plus the other trees' minima
     };
     Lookahead lookahead(const PartialLayout& layout, int level, std::vector<CellValues>& scratch,
@@ -137,7 +139,7 @@ public:
 
     const Forest& forest(int level, int kind);
 
-private:
+  private:
     void shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
                     const std::vector<CellSet>& cells, Tight& tight, WorkBudget& budget);
 

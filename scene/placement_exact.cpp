@@ -15,7 +15,7 @@ constexpr int fewCandidates = 8;
 enum class Outcome { found, failed, exhausted };
 
 class ExactSearch {
-public:
+  public:
     ExactSearch(const Problem& problem, Bounds& bounds, WorkBudget& budget, Progress& progress,
                 const ProgressReport& report)
         : problem_(problem),
@@ -34,7 +34,7 @@ public:
     const std::vector<int>& cells() const { return layout_.cell; }
     int foundCost() const { return foundCost_; }
 
-private:
+  private:
     // Searches below a node of `level` reached with `cost`. On failure,
     // `floor` is a lower bound, above allowance - cost, on the cost that any
     // path below the node adds.
@@ -51,7 +51,8 @@ private:
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
-        const Bounds::Tight tight = bounds_.tightBound(layout_, level, allowance - cost + 1, budget_);
+        const Bounds::Tight tight =
+            bounds_.tightBound(layout_, level, allowance - cost + 1, budget_);
         floor = std::max(floor, tight.total());
         if (cost + floor > allowance) return Outcome::failed;
         // With few candidates, the look ahead at each of them comes first: it
@@ -70,25 +71,30 @@ private:
             floor = unreachable;
             for (int cell = cellCount - 1; cell >= 0; --cell) {
                 if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
-                lookaheadFloors[cell] = best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
+                lookaheadFloors[cell] =
+                    best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
                 floor = std::min(floor, lookaheadFloors[cell]);
             }
             if (cost + floor > allowance) {
                 // A watched cell, once free, would be one more candidate here.
                 for (int w : extra)
-                    if (cost + best + bounds_.lookaheadBound(layout_, ahead, watches_[w].cell, scratch_, budget_) <=
+                    if (cost + best +
+                            bounds_.lookaheadBound(layout_, ahead, watches_[w].cell, scratch_,
+                                                   budget_) <=
                         allowance)
                         watches_[w].touched = true;
                 return Outcome::failed;
             }
         }
         CellValues& childFloors = childFloors_[level];
-        floor = bounds_.forestBounds(layout_, level, tight, allowance - cost, childFloors, scratch_, budget_);
+        floor = bounds_.forestBounds(layout_, level, tight, allowance - cost, childFloors, scratch_,
+                                     budget_);
         if (cost + floor > allowance) return Outcome::failed;
         for (int w : extra) {
             const int cell = watches_[w].cell;
             if (cost + childFloors[cell] <= allowance &&
-                cost + best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_) <= allowance)
+                cost + best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_) <=
+                    allowance)
                 watches_[w].touched = true;
         }
         floor = unreachable;
@@ -104,8 +110,9 @@ private:
                 continue;
             }
             if (const int childFloor =
-                    lookedAhead ? lookaheadFloors[cell]
-                                : best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
+                    lookedAhead
+                        ? lookaheadFloors[cell]
+                        : best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
                 cost + childFloor > allowance) {
                 floor = std::min(floor, childFloor);
                 continue;
@@ -136,7 +143,7 @@ private:
     // tightCells_, and skipped siblings must avoid them all.
     struct Watch {
         int cell;
-        bool touched = false;  // a node below had the cell among its smallest counts
+        bool touched = false;   // a node below had the cell among its smallest counts
         std::size_t tightFrom;  // where this watch's part of tightCells_ starts
     };
 
@@ -153,7 +160,8 @@ private:
         layout_.loose.remove(cell);
         if (!watch.touched) {
             CellSet kept;
-            for (std::size_t i = watch.tightFrom; i < tightCells_.size(); ++i) kept.add(tightCells_[i]);
+            for (std::size_t i = watch.tightFrom; i < tightCells_.size(); ++i)
+                kept.add(tightCells_[i]);
             for (int c = 0; c < cellCount; ++c)
                 if (!kept.has(c)) alike.add(c);
         }
@@ -188,8 +196,8 @@ private:
 
     PartialLayout layout_;
     int foundCost_ = 0;
-    std::vector<CellValues> scratch_;        // the values of the tree calculations
-    std::vector<CellValues> childFloors_;     // per level: what a path pays below each cell
+    std::vector<CellValues> scratch_;          // the values of the tree calculations
+    std::vector<CellValues> childFloors_;      // per level: what a path pays below each cell
     std::vector<CellValues> lookaheadFloors_;  // per level: the same from the look ahead
     std::vector<Watch> watches_;               // the loose objects placed, outermost first
     std::vector<int> tightCells_;              // cells of small choices below the watches
@@ -200,9 +208,9 @@ private:
 // Every path of a failed pass runs through a node that was cut, so no path
 // costs less than the smallest cost + bound among the cut nodes: the next
 // pass tried has that allowance, and never more than the front path's cost.
-ExactResult searchExactly(const Problem& problem, Bounds& bounds, const std::vector<int>& frontCells,
-                          int frontCost, WorkBudget& budget, Progress& progress,
-                          const ProgressReport& report) {
+ExactResult searchExactly(const Problem& problem, Bounds& bounds,
+                          const std::vector<int>& frontCells, int frontCost, WorkBudget& budget,
+                          Progress& progress, const ProgressReport& report) {
     ExactSearch search(problem, bounds, budget, progress, report);
     ExactResult result;
     int allowance = std::min(bounds.suffixBound(0, budget), frontCost);

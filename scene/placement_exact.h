@@ -38,8 +38,8 @@ struct ExactResult {
 // or the budget runs out. `frontCells` is the front-candidate path (every
 // level takes its first candidate) and `frontCost` its cost: the pass with
 // that allowance accepts it first, so that pass is never run.
-ExactResult searchExactly(const Problem& problem, Bounds& bounds, const std::vector<int>& frontCells,
-                          int frontCost, WorkBudget& budget, Progress& progress,
-                          const ProgressReport& report);
+ExactResult searchExactly(const Problem& problem, Bounds& bounds,
+                          const std::vector<int>& frontCells, int frontCost, WorkBudget& budget,
+                          Progress& progress, const ProgressReport& report);
 
 }  // namespace vuro::placement

@@ -12,7 +12,8 @@ Pos cellPos(int cell) {
 namespace {
 
 int offsetIndex(int dx, int dy, int dz) {
-    return ((dx + gridWidth - 1) * (2 * gridHeight - 1) + dy + gridHeight - 1) * (2 * gridDepth - 1) +
+    return ((dx + gridWidth - 1) * (2 * gridHeight - 1) + dy + gridHeight - 1) *
+               (2 * gridDepth - 1) +
            dz + gridDepth - 1;
 }
 
@@ -31,7 +32,8 @@ const Tables& tables() {
                         for (int r = 0; r < relationCount; ++r)
                             if ((mask >> r & 1) && !isGood(relations[r], Pos{dx, dy, dz}, origin))
                                 ++count;
-                        t.violated[mask][offsetIndex(dx, dy, dz)] = static_cast<std::uint8_t>(count);
+                        t.violated[mask][offsetIndex(dx, dy, dz)] =
+                            static_cast<std::uint8_t>(count);
                         if (dx != 0 || dy != 0 || dz != 0)
                             t.pairMinimum[mask] = std::min(t.pairMinimum[mask], count);
                     }

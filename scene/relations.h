@@ -35,7 +35,7 @@ Relation* getInverse(const Relation* relation);
 // objects carry none; scene instances gain them from sentences. An object
 // never owns the objects that its relationMap points to.
 class Object {
-public:
+  public:
     std::string name;
     Pixmap image;
     std::map<Relation*, std::vector<Object*>> relationMap;

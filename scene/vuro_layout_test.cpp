@@ -26,14 +26,19 @@ TEST(VuroLayout, PrintsCellsCostAndPasses) {
         int status;
     };
     const Case cases[] = {
-        {"no sentence", "default\n;\n", opening + loadedHaus + prompts(1) + ".\ncost 0\npasses 1\n", "", 0},
+        {"no sentence", "default\n;\n", opening + loadedHaus + prompts(1) + ".\ncost 0\npasses 1\n",
+         "", 0},
         {"left of", "default\nhaus#1 links von haus#2\n;\n",
-         opening + loadedHaus + prompts(2) + ".\nhaus#1 4 4 4\nhaus#2 5 4 4\ncost 0\npasses 1\n", "", 0},
+         opening + loadedHaus + prompts(2) + ".\nhaus#1 4 4 4\nhaus#2 5 4 4\ncost 0\npasses 1\n",
+         "", 0},
         {"contradiction", "default\nhaus#1 links von haus#2\nhaus#1 rechts von haus#2\n;\n",
-         opening + loadedHaus + prompts(3) + ".\nhaus#1 5 4 4\nhaus#2 4 4 4\ncost 1\npasses 2\n", "", 0},
+         opening + loadedHaus + prompts(3) + ".\nhaus#1 5 4 4\nhaus#2 4 4 4\ncost 1\npasses 2\n",
+         "", 0},
         {"cycle of three",
-         "default\nHaus#1 links von haus#2\nhaus#2 links von haus#3\nhaus#3 links von haus#1\nhaus#3 steht\n;\n",
-         opening + loadedHaus + prompts(5) + ".\nhaus#1 5 4 4\nhaus#2 3 4 4\nhaus#3 4 4 4\ncost 1\npasses 2\n",
+         "default\nHaus#1 links von haus#2\nhaus#2 links von haus#3\nhaus#3 links von "
+         "haus#1\nhaus#3 steht\n;\n",
+         opening + loadedHaus + prompts(5) +
+             ".\nhaus#1 5 4 4\nhaus#2 3 4 4\nhaus#3 4 4 4\ncost 1\npasses 2\n",
          "Dieser Satz ist nicht vollst\xE4ndig. Ignoriert.\n", 0},
         {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + loadedHaus + prompts(2),
          "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n", 1},
@@ -53,22 +58,23 @@ TEST(VuroLayout, OutOfBudgetUsesTheCheapestLayoutMetWithAWarning) {
     // haus#1 takes (5, 4, 4), and each later house finds no cell right of
     // the one before, counts 1 everywhere and takes the last cell scanned.
     WorkDir dir;
-    const RunResult result = runProgram(VURO_LAYOUT_PATH,
-                                        "default\nhaus#1 links von haus#2\nhaus#2 links von haus#3\n;\n",
-                                        dir.path(), {"--budget", "0"});
+    const RunResult result = runProgram(
+        VURO_LAYOUT_PATH, "default\nhaus#1 links von haus#2\nhaus#2 links von haus#3\n;\n",
+        dir.path(), {"--budget", "0"});
     EXPECT_EQ(result.out, opening + loadedHaus + prompts(3) +
                               ".\nhaus#1 5 4 4\nhaus#2 5 4 3\nhaus#3 5 4 2\ncost 2\npasses 3\n");
-    EXPECT_EQ(result.err,
-              "Warnung: Die Suche hat ihr Arbeitslimit erreicht. Verwendet wird die beste gefundene "
-              "Anordnung, nicht unbedingt die beste m\xF6gliche. Sie verletzt 2 Beziehungen; keine "
-              "davon ist nachweislich unvermeidbar.\n");
+    EXPECT_EQ(
+        result.err,
+        "Warnung: Die Suche hat ihr Arbeitslimit erreicht. Verwendet wird die beste gefundene "
+        "Anordnung, nicht unbedingt die beste m\xF6gliche. Sie verletzt 2 Beziehungen; keine "
+        "davon ist nachweislich unvermeidbar.\n");
     EXPECT_EQ(result.status, 0);
 }
 
 TEST(VuroLayout, RefusesArgumentsOtherThanABudget) {
     const std::vector<std::string> wrong[] = {
-        {"--budget"}, {"--budget", "-1"}, {"--budget", "12x"}, {"--budget", ""}, {"--steps", "5"},
-        {"--budget", "99999999999999999999"}};
+        {"--budget"},     {"--budget", "-1"}, {"--budget", "12x"},
+        {"--budget", ""}, {"--steps", "5"},   {"--budget", "99999999999999999999"}};
     for (const auto& arguments : wrong) {
         SCOPED_TRACE(arguments.back());
         const RunResult result = runProgram(VURO_LAYOUT_PATH, "default\n;\n", "", arguments);

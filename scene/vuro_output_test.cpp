@@ -147,93 +147,93 @@ const std::string rot = opening + loaded("rot");
 
 INSTANTIATE_TEST_SUITE_P(
     Vuro, Dialogue,
-    testing::Values(Case{"emptySceneIsAllWhite",
-                         "default\n;\nbild.bmp\n",
-                         rot + prompts(1) + searched + asked + done,
-                         "",
-                         0,
-                         "bild.bmp",
-                         {}},
-                    Case{"aloneInTheFrontCorner", "default\nrot#1 neben rot#1\n;\nbild.bmp\n",
-                         rot + prompts(2) + searched + asked + done, "", 0, "bild.bmp",
-                         rotAt(250, 200)},
-                    Case{"leftOfAnother", "default\nrot#1 links von rot#2\n;\nbild.bmp\n",
-                         rot + prompts(2) + searched + asked + done, "", 0, "bild.bmp",
-                         [] {
-                             std::vector<Pixel> pixels = rotAt(200, 200);
-                             for (Pixel p : rotAt(250, 200)) pixels.push_back(p);
-                             return pixels;
-                         }()},
-                    Case{"aboveInTheSecondRow",
-                         "default\nDas Rot#1 ist \xFC"
-                         "ber dem Rot#2.\n;\nbild.bmp\n",
-                         rot + prompts(2) + searched + asked + done, "", 0, "bild.bmp",
-                         [] {
-                             std::vector<Pixel> pixels = rotAt(250, 150);
-                             for (Pixel p : rotAt(250, 200)) pixels.push_back(p);
-                             return pixels;
-                         }()},
-                    Case{"contradictionInTheSecondPass",
-                         "default\nrot#1 links von rot#2\nrot#1 rechts von rot#2\n;\nbild.bmp\n",
-                         rot + prompts(3) + searched + asked + done, "", 0, "bild.bmp",
-                         [] {
-                             std::vector<Pixel> pixels = rotAt(200, 200);  // rot#2
-                             for (Pixel p : rotAt(250, 200)) pixels.push_back(p);
-                             return pixels;
-                         }()},
-                    Case{"pathIsOneWordAfterBlankLines",
-                         "default\n;\n\n\n  mein bild.bmp\n",
-                         rot + prompts(1) + searched + asked + done,
-                         "",
-                         0,
-                         "mein",
-                         {}},
-                    Case{"clippedAtTheRightEdge",
-                         "gross\ngross#1 neben gross#1\n;\nbild.bmp\n",
-                         opening + loaded("gross") + prompts(2) + searched + asked + done,
-                         "Hinweis: Das Objekt gross#1 in Zelle (5, 4, 4) ist am Bildrand "
-                         "abgeschnitten.\n",
-                         0,
-                         "bild.bmp",
-                         [] {
-                             std::vector<Pixel> pixels;  // the overlay never paints column 399
-                             for (int left = 250; left < 399; ++left) pixels.push_back({left, 200, 0xFF0000});
-                             return pixels;
-                         }()},
-                    Case{"missingDirectory",
-                         "default\n;\nfehlt/bild.bmp\n",
-                         rot + prompts(1) + searched + asked + asked,
-                         "Could not write file!\nDie Datei \"fehlt/bild.bmp\" kann nicht geschrieben "
-                         "werden: Das Verzeichnis existiert nicht.\n" + noPath,
-                         1,
-                         "",
-                         {}},
-                    Case{"pathIsADirectory",
-                         "default\n;\nbilder\n",
-                         rot + prompts(1) + searched + asked + asked,
-                         "Could not write file!\nDie Datei \"bilder\" kann nicht geschrieben werden: "
-                         "Das ist ein Verzeichnis, keine Datei.\n" + noPath,
-                         1,
-                         "",
-                         {}},
-                    // The whole word is the path; the part before the zero
-                    // byte is not written instead.
-                    Case{"pathWithAZeroByte",
-                         std::string("default\n;\nbild\0.bmp\n", 20),
-                         rot + prompts(1) + searched + asked + asked,
-                         "Could not write file!\nDie Datei \"bild" + std::string(1, '\0') +
-                             ".bmp\" kann nicht geschrieben werden: Der Name enth\xE4lt ein Nullbyte.\n" +
-                             noPath,
-                         1,
-                         "",
-                         {}},
-                    Case{"inputEndsBeforeThePath",
-                         "default\n;\n \n",
-                         rot + prompts(1) + searched + asked,
-                         noPath,
-                         1,
-                         "",
-                         {}}),
+    testing::Values(
+        Case{"emptySceneIsAllWhite",
+             "default\n;\nbild.bmp\n",
+             rot + prompts(1) + searched + asked + done,
+             "",
+             0,
+             "bild.bmp",
+             {}},
+        Case{"aloneInTheFrontCorner", "default\nrot#1 neben rot#1\n;\nbild.bmp\n",
+             rot + prompts(2) + searched + asked + done, "", 0, "bild.bmp", rotAt(250, 200)},
+        Case{"leftOfAnother", "default\nrot#1 links von rot#2\n;\nbild.bmp\n",
+             rot + prompts(2) + searched + asked + done, "", 0, "bild.bmp",
+             [] {
+                 std::vector<Pixel> pixels = rotAt(200, 200);
+                 for (Pixel p : rotAt(250, 200)) pixels.push_back(p);
+                 return pixels;
+             }()},
+        Case{"aboveInTheSecondRow",
+             "default\nDas Rot#1 ist \xFC"
+             "ber dem Rot#2.\n;\nbild.bmp\n",
+             rot + prompts(2) + searched + asked + done, "", 0, "bild.bmp",
+             [] {
+                 std::vector<Pixel> pixels = rotAt(250, 150);
+                 for (Pixel p : rotAt(250, 200)) pixels.push_back(p);
+                 return pixels;
+             }()},
+        Case{"contradictionInTheSecondPass",
+             "default\nrot#1 links von rot#2\nrot#1 rechts von rot#2\n;\nbild.bmp\n",
+             rot + prompts(3) + searched + asked + done, "", 0, "bild.bmp",
+             [] {
+                 std::vector<Pixel> pixels = rotAt(200, 200);  // rot#2
+                 for (Pixel p : rotAt(250, 200)) pixels.push_back(p);
+                 return pixels;
+             }()},
+        Case{"pathIsOneWordAfterBlankLines",
+             "default\n;\n\n\n  mein bild.bmp\n",
+             rot + prompts(1) + searched + asked + done,
+             "",
+             0,
+             "mein",
+             {}},
+        Case{"clippedAtTheRightEdge", "gross\ngross#1 neben gross#1\n;\nbild.bmp\n",
+             opening + loaded("gross") + prompts(2) + searched + asked + done,
+             "Hinweis: Das Objekt gross#1 in Zelle (5, 4, 4) ist am Bildrand "
+             "abgeschnitten.\n",
+             0, "bild.bmp",
+             [] {
+                 std::vector<Pixel> pixels;  // the overlay never paints column 399
+                 for (int left = 250; left < 399; ++left) pixels.push_back({left, 200, 0xFF0000});
+                 return pixels;
+             }()},
+        Case{"missingDirectory",
+             "default\n;\nfehlt/bild.bmp\n",
+             rot + prompts(1) + searched + asked + asked,
+             "Could not write file!\nDie Datei \"fehlt/bild.bmp\" kann nicht geschrieben "
+             "werden: Das Verzeichnis existiert nicht.\n" +
+                 noPath,
+             1,
+             "",
+             {}},
+        Case{"pathIsADirectory",
+             "default\n;\nbilder\n",
+             rot + prompts(1) + searched + asked + asked,
+             "Could not write file!\nDie Datei \"bilder\" kann nicht geschrieben werden: "
+             "Das ist ein Verzeichnis, keine Datei.\n" +
+                 noPath,
+             1,
+             "",
+             {}},
+        // The whole word is the path; the part before the zero
+        // byte is not written instead.
+        Case{"pathWithAZeroByte",
+             std::string("default\n;\nbild\0.bmp\n", 20),
+             rot + prompts(1) + searched + asked + asked,
+             "Could not write file!\nDie Datei \"bild" + std::string(1, '\0') +
+                 ".bmp\" kann nicht geschrieben werden: Der Name enth\xE4lt ein Nullbyte.\n" +
+                 noPath,
+             1,
+             "",
+             {}},
+        Case{"inputEndsBeforeThePath",
+             "default\n;\n \n",
+             rot + prompts(1) + searched + asked,
+             noPath,
+             1,
+             "",
+             {}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // The shipped examples run from a directory that holds the shipped pictures,

@@ -18,13 +18,15 @@ namespace fs = std::filesystem;
 // Every file and directory below `path`.
 std::set<std::string> entriesBelow(const std::string& path) {
     std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(path)) names.insert(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        names.insert(entry.path().string());
     return names;
 }
 
 const std::string prompt = "vuro> ";
 const std::string incomplete = "Dieser Satz ist nicht vollst\xE4ndig. Ignoriert.\n";
-const std::string endedEarly = "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
+const std::string endedEarly =
+    "Die Eingabe endete vor der Zeile \";\". Es wird kein Bild geschrieben.\n";
 const std::string tooLong = "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
 
 struct Case {
@@ -44,13 +46,16 @@ const Case cases[] = {
     {"accepted sentence prints nothing", "default\nHaus#1 steht links von haus#2.\n;\n" + toNull,
      opening + loadedHaus + prompts(2) + written, "", 0},
     {"no sentence at all", "default\n;\n" + toNull, opening + loadedHaus + prompt + written, "", 0},
-    {"rest of the directory line is the first sentence", "default haus#1 neben haus#2\n;\n" + toNull,
-     opening + loadedHaus + prompts(2) + written, "", 0},
+    {"rest of the directory line is the first sentence",
+     "default haus#1 neben haus#2\n;\n" + toNull, opening + loadedHaus + prompts(2) + written, "",
+     0},
     {"white space before the directory word", "\n\n  default\n;\n" + toNull,
      opening + loadedHaus + prompt + written, "", 0},
     {"only an exact ; ends the input", "default\n ;\n; \n;;\n;\r\n;\n" + toNull,
-     opening + loadedHaus + prompts(5) + written, incomplete + incomplete + incomplete + incomplete, 0},
-    {"last line without line end", "default\n;", opening + loadedHaus + prompt + ".\nSchreiben nach: ",
+     opening + loadedHaus + prompts(5) + written, incomplete + incomplete + incomplete + incomplete,
+     0},
+    {"last line without line end", "default\n;",
+     opening + loadedHaus + prompt + ".\nSchreiben nach: ",
      "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein Bild geschrieben.\n", 1},
     {"rejected sentence goes on", "default\nhaus#1 neben\nhaus#1 neben haus#2\n;\n" + toNull,
      opening + loadedHaus + prompts(3) + written, incomplete, 0},
@@ -63,8 +68,10 @@ const Case cases[] = {
     {"refused long line is not split",
      "default\n" + std::string(3000, 'a') + " neben haus#1 haus#2\n;\n" + toNull,
      opening + loadedHaus + prompts(2) + written, tooLong, 0},
-    {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + loadedHaus + prompts(2), endedEarly, 1},
-    {"input ends right after the directory word", "default", opening + loadedHaus + prompt, endedEarly, 1},
+    {"input ends before ;", "default\nhaus#1 neben haus#2\n", opening + loadedHaus + prompts(2),
+     endedEarly, 1},
+    {"input ends right after the directory word", "default", opening + loadedHaus + prompt,
+     endedEarly, 1},
     {"input ends before the directory", " \n", opening,
      "Die Eingabe endete, bevor ein Verzeichnis genannt wurde.\n", 1},
 };
@@ -98,12 +105,15 @@ TEST(Vuro, DirectoryAnswersOtherThanDefaultAreUsedAsTyped) {
         EXPECT_EQ(result.out, out);
         EXPECT_EQ(result.status, 0);
     }
-    const RunResult result = runProgram(VURO_PATH, "Default\nhaus#1 neben haus#2\n;\n" + toNull, dir.path());
-    EXPECT_EQ(result.err, missing + "Default/\" kann nicht gelesen werden (existiert nicht).\n" + incomplete);
+    const RunResult result =
+        runProgram(VURO_PATH, "Default\nhaus#1 neben haus#2\n;\n" + toNull, dir.path());
+    EXPECT_EQ(result.err,
+              missing + "Default/\" kann nicht gelesen werden (existiert nicht).\n" + incomplete);
 }
 
 TEST(Vuro, ShippedLibraryLoadsFromTheRepositoryRoot) {
-    const RunResult result = runProgram(VURO_PATH, "default\nhaus#1 links von baum#1\n;\n" + toNull, REPOSITORY_ROOT);
+    const RunResult result =
+        runProgram(VURO_PATH, "default\nhaus#1 links von baum#1\n;\n" + toNull, REPOSITORY_ROOT);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("\tObjekt \"haus\" geladen.\n"), std::string::npos);

@@ -59,15 +59,15 @@ int findStemOfInput() {
     try {
         std::string strand;
         switch (readStrand(strand)) {
-        case StrandRead::failed:
-            std::cerr << "Die Schlange konnte nicht gelesen werden.\n";
-            return 1;
-        case StrandRead::forbidden:
-            std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht "
-                         "enthalten darf.\n";
-            return 1;
-        case StrandRead::strand:
-            break;
+            case StrandRead::failed:
+                std::cerr << "Die Schlange konnte nicht gelesen werden.\n";
+                return 1;
+            case StrandRead::forbidden:
+                std::cerr << "Die Beschreibung der Schlange enth\xE4lt Buchstaben, die sie nicht "
+                             "enthalten darf.\n";
+                return 1;
+            case StrandRead::strand:
+                break;
         }
         std::cout << strand::formatStem(strand::findStem(strand));
     } catch (const std::bad_alloc&) {
