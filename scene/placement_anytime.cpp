@@ -7,8 +7,6 @@ namespace vuro::placement {
 
 namespace {
 
-constexpr std::int64_t reportEvery = 1 << 16;
-
 class AnytimeSearch {
   public:
     AnytimeSearch(const Problem& problem, Bounds& bounds, WorkBudget& budget, Progress& progress,
@@ -17,7 +15,7 @@ class AnytimeSearch {
           bounds_(bounds),
           budget_(budget),
           progress_(progress),
-          report_(report),
+          nodes_(budget, progress, report),
           layout_(problem) {}
 
     // One sweep over the paths whose candidates' ranks add up to at most
@@ -35,11 +33,7 @@ class AnytimeSearch {
 
   private:
     bool descend(int level, int cost, int discrepancies) {
-        if (++budget_.spent > budget_.limit) return false;
-        if (report_ && budget_.spent >= nextReport_) {
-            nextReport_ = budget_.spent + reportEvery;
-            report_(progress_);
-        }
+        if (!nodes_.enter()) return false;
         if (level == problem_.count) {
             if (cost < bestCost) {
                 bestCost = cost;
@@ -97,8 +91,7 @@ class AnytimeSearch {
     Bounds& bounds_;
     WorkBudget& budget_;
     Progress& progress_;
-    const ProgressReport& report_;
-    std::int64_t nextReport_ = 0;
+    NodeCounter nodes_;
     bool limited_ = false;
 
     PartialLayout layout_;

@@ -7,8 +7,6 @@ namespace vuro::placement {
 namespace {
 
 // How often, in budget steps, a long search reports its progress.
-constexpr std::int64_t reportEvery = 1 << 16;
-
 // Up to this many candidates, a node looks ahead before it builds forests.
 constexpr int fewCandidates = 8;
 
@@ -21,8 +19,7 @@ class ExactSearch {
         : problem_(problem),
           bounds_(bounds),
           budget_(budget),
-          progress_(progress),
-          report_(report),
+          nodes_(budget, progress, report),
           layout_(problem),
           childFloors_(problem.count),
           lookaheadFloors_(problem.count) {}
@@ -39,11 +36,7 @@ class ExactSearch {
     // `floor` is a lower bound, above allowance - cost, on the cost that any
     // path below the node adds.
     Outcome descend(int level, int cost, int allowance, int& floor) {
-        if (++budget_.spent > budget_.limit) return Outcome::exhausted;
-        if (report_ && budget_.spent >= nextReport_) {
-            nextReport_ = budget_.spent + reportEvery;
-            report_(progress_);
-        }
+        if (!nodes_.enter()) return Outcome::exhausted;
         if (level == problem_.count) {
             foundCost_ = cost;
             return Outcome::found;
@@ -190,9 +183,7 @@ class ExactSearch {
     const Problem& problem_;
     Bounds& bounds_;
     WorkBudget& budget_;
-    Progress& progress_;
-    const ProgressReport& report_;
-    std::int64_t nextReport_ = reportEvery;
+    NodeCounter nodes_;
 
     PartialLayout layout_;
     int foundCost_ = 0;

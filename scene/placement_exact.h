@@ -8,24 +8,11 @@
 // within the allowance, so the first accepted path stays the same. Passes
 // that are known to fail are skipped.
 
-#include <functional>
 #include <vector>
 
 #include "placement_bounds.h"
 
 namespace vuro::placement {
-
-// What a long search reports now and then: the pass's allowance, the cost
-// that every layout is proven to reach, and the cost of the best layout met
-// so far.
-struct Progress {
-    int allowance = 0;
-    int provenCost = 0;
-    int bestCost = 0;
-    bool fallback = false;  // the exact search ran out; the fallback looks for cheap layouts
-    bool finished = false;  // the last report: the search is over
-};
-using ProgressReport = std::function<void(const Progress&)>;
 
 struct ExactResult {
     bool found = false;      // a pass accepted a path; false when the budget ran out first

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -100,6 +101,44 @@ struct WorkBudget {
     std::int64_t spent = 0;
 
     bool exhausted() const { return spent > limit; }
+};
+
+// What a long search reports now and then: the pass's allowance, the cost
+// that every layout is proven to reach, and the cost of the best layout met
+// so far.
+struct Progress {
+    int allowance = 0;
+    int provenCost = 0;
+    int bestCost = 0;
+    bool fallback = false;  // the exact search ran out; the fallback looks for cheap layouts
+    bool finished = false;  // the last report: the search is over
+};
+using ProgressReport = std::function<void(const Progress&)>;
+
+// The budget as a search spends it: each node entered costs a step, and
+// every so many steps a long search reports its progress.
+class NodeCounter {
+  public:
+    NodeCounter(WorkBudget& budget, Progress& progress, const ProgressReport& report)
+        : budget_(budget), progress_(progress), report_(report) {}
+
+    // Counts one node; false once the budget has run out.
+    bool enter() {
+        if (++budget_.spent > budget_.limit) return false;
+        if (report_ && budget_.spent >= nextReport_) {
+            nextReport_ = budget_.spent + reportEvery;
+            report_(progress_);
+        }
+        return true;
+    }
+
+  private:
+    static constexpr std::int64_t reportEvery = 1 << 16;
+
+    WorkBudget& budget_;
+    Progress& progress_;
+    const ProgressReport& report_;
+    std::int64_t nextReport_ = 0;
 };
 
 // The objects placed so far and every object's count per cell toward them.
