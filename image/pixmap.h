@@ -16,7 +16,7 @@ using color = std::uint32_t;
 // Invariant: data holds exactly `width` columns of exactly `height` pixels.
 class Pixmap {
   public:
-    std::vector<color> colors;  // distinct colours of the picture, as described per constructor
+    std::vector<color> colors;  // distinct colours of the picture, as each constructor sets them
     int width = 0;
     int height = 0;
     std::vector<std::vector<color>> data;
