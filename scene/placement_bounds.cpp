@@ -435,6 +435,29 @@ const std::vector<std::vector<Bounds::Arc>>& Bounds::arcs(int level) {
     return arcs;
 }
 
+// An unplaced object whose earlier partners are all placed has its counts
+// fixed. At its turn it takes a free cell of its smallest count among the
+// cells then free. If more cells of the smallest count are free now than
+// objects come before it, one of them is still free then: it pays exactly
+// that count, on one of those cells, in every completion. The cells held by
+// loose objects (which a sibling may hold elsewhere) count as taken, and
+// each loose object could take one more such cell.
+std::vector<bool> Bounds::boundToSmallestCount(const PartialLayout& layout, int level) const {
+    const int unplaced = problem_.count - level;
+    const int loose = layout.loose.size();
+    std::vector<bool> bound(unplaced, false);
+    for (int i = 0; i < unplaced; ++i) {
+        if (problem_.lastEarlier[level + i] >= level) continue;
+        const CellValues& counts = layout.counts[level + i];
+        const int smallest = layout.smallestOpenCount(level + i);
+        int free = 0;
+        for (int c = 0; c < cellCount; ++c)
+            if (layout.isFree(c) && !layout.loose.has(c) && counts[c] == smallest) ++free;
+        bound[i] = free > i + loose;
+    }
+    return bound;
+}
+
 int Bounds::Tight::total() const {
     int sum = shared;
     for (int value : bound) sum += value;
@@ -545,7 +568,8 @@ int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
 
 template <typename Arcs>
 int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, const Arcs& arcsOf,
-           int level, std::vector<CellSet>& cells, WorkBudget& budget) {
+           const std::vector<std::vector<int>>& setAside, int level, std::vector<CellSet>& cells,
+           WorkBudget& budget) {
     std::vector<int> queue = members;
     std::vector<bool> queued(isMember.size(), false);
     for (int i : members) queued[i] = true;
@@ -561,7 +585,9 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
         // Cells of i's partners that lost their partner cells on i.
         for (const auto& arc : arcsOf[i]) {
             const int j = arc.other - level;
-            if (!isMember[j]) continue;
+            if (!isMember[j] ||
+                std::find(setAside[i].begin(), setAside[i].end(), j) != setAside[i].end())
+                continue;
             ++budget.spent;
             // The relation set seen from j: the cells of i that suit each cell of j.
             const std::vector<CellSet>& suits =
@@ -637,8 +663,11 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
                 if (link.other >= level) tight.bound[g] += t.pairMinimum[link.mask];
         }
     budget.spent += unplaced;
+    const std::vector<bool> bound = boundToSmallestCount(layout, level);
     for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
     std::vector<bool> isMember(unplaced, false);
+    // Per object: the partners whose relations are set aside.
+    std::vector<std::vector<int>> setAside(unplaced);
     std::vector<CellSet> cells(unplaced);
     int total = tight.total();
     std::vector<bool> wholeMet(members.size(), false);
@@ -649,7 +678,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
                 isMember[i] = true;
                 cells[i] = start[i];
             }
-            const int left = narrow(rest, isMember, arcsOf, level, cells, budget);
+            const int left = narrow(rest, isMember, arcsOf, setAside, level, cells, budget);
             const bool met = left < 0;
             for (int i : rest) isMember[i] = false;
             if (met) {
@@ -662,7 +691,6 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             }
             ++tight.bound[g];
             ++total;
-            if (left < 0) break;  // the whole rest is the set that pays one more
             // The smallest ball around `left` that fails on its own.
             std::vector<bool> inRest(unplaced, false);
             for (int i : rest) inRest[i] = true;
@@ -671,7 +699,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             bool fails = false;
             while (true) {
                 for (int i : ball) cells[i] = start[i];
-                if (narrow(ball, isMember, arcsOf, level, cells, budget) >= 0) {
+                if (narrow(ball, isMember, arcsOf, setAside, level, cells, budget) >= 0) {
                     fails = true;
                     break;
                 }
@@ -688,8 +716,15 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             // A failure that needed cells taken by objects outside the ball
             // is the whole rest's.
             if (!fails) break;
-            std::erase_if(
-                rest, [&](int i) { return std::find(ball.begin(), ball.end(), i) != ball.end(); });
+            // The ball's terms are set aside: its relations, and the counts of
+            // its members that are not bound to their smallest count; a bound
+            // member stays, held to its cells, for other balls to meet.
+            for (int a : ball)
+                for (int b : ball)
+                    if (a != b) setAside[a].push_back(b);
+            std::erase_if(rest, [&](int i) {
+                return !bound[i] && std::find(ball.begin(), ball.end(), i) != ball.end();
+            });
         }
     }
     if (total < enough) shareCells(members, wholeMet, cells, tight, budget);

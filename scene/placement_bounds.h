@@ -140,6 +140,9 @@ class Bounds {
     const Forest& forest(int level, int kind);
 
   private:
+    // Per unplaced object: whether every completion puts it on one of the
+    // free cells of its smallest count.
+    std::vector<bool> boundToSmallestCount(const PartialLayout& layout, int level) const;
     void shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
                     const std::vector<CellSet>& cells, Tight& tight, WorkBudget& budget);
 

@@ -1,6 +1,8 @@
 // Each lower bound of the placement search against the fewest violations
-// that a brute-force search finds over every layout of the objects left, on
-// random small scenes with a random placed prefix.
+// that a brute-force search finds among the completions of the objects left
+// that the search can reach, on random small scenes with a random placed
+// prefix. The bounds that relax the search to every layout are held to the
+// fewest over every layout, a smaller number.
 #include "placement_bounds.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +29,17 @@ constexpr int lots = 1'000'000'000;
 // the cheapest layout known.
 class BruteForce {
   public:
-    BruteForce(const Problem& problem, const PartialLayout& layout, int first)
-        : problem_(problem), first_(first), cell_(layout.cell), taken_(cellCount, false) {
+    // Which completions count: every layout, or only those in which each
+    // object, in scene order, takes a free cell of its smallest count, as
+    // the search does.
+    enum class Rule { anyCell, smallestCount };
+
+    BruteForce(const Problem& problem, const PartialLayout& layout, int first, Rule rule)
+        : problem_(problem),
+          first_(first),
+          rule_(rule),
+          cell_(layout.cell),
+          taken_(cellCount, false) {
         for (int c = 0; c < cellCount; ++c) taken_[c] = !layout.isFree(c);
     }
 
@@ -45,6 +56,7 @@ class BruteForce {
     int fewestWith(int cell, int below = lots) {
         best_ = below;
         const int count = countAt(first_, cell);
+        if (rule_ == Rule::smallestCount && count > smallestCountOf(first_)) return best_;
         place(first_, cell);
         descend(first_ + 1, count);
         unplace(first_, cell);
@@ -60,6 +72,13 @@ class BruteForce {
     }
 
   private:
+    int smallestCountOf(int object) const {
+        int smallest = lots;
+        for (int c = 0; c < cellCount; ++c)
+            if (!taken_[c]) smallest = std::min(smallest, countAt(object, c));
+        return smallest;
+    }
+
     void place(int object, int cell) {
         cell_[object] = cell;
         taken_[cell] = true;
@@ -108,6 +127,7 @@ class BruteForce {
         std::sort(cells.begin(), cells.end());
         for (auto [count, c] : cells) {
             if (cost + count >= best_) break;
+            if (rule_ == Rule::smallestCount && count > cells.front().first) break;
             place(object, c);
             descend(object + 1, cost + count);
             unplace(object, c);
@@ -117,6 +137,7 @@ class BruteForce {
     const Problem& problem_;
     const Tables& tables_ = tables();
     int first_;
+    Rule rule_;
     std::vector<int> cell_;
     std::vector<bool> taken_;
     int best_ = lots;
@@ -190,15 +211,19 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     Bounds bounds(problem);
     WorkBudget budget{lots};
 
-    BruteForce brute(problem, layout, level);
-    const int best = brute.fewest();
+    BruteForce anyLayout(problem, layout, level, BruteForce::Rule::anyCell);
+    BruteForce reachable(problem, layout, level, BruteForce::Rule::smallestCount);
+    const int best = anyLayout.fewest();
+    const int bestReached = reachable.fewest();
 
     const int suffix = bounds.suffixBound(level, budget);
     const int cross = bounds.crossBound(layout, level, budget);
     EXPECT_LE(suffix + cross, best) << "suffixBound " << suffix << " + crossBound " << cross
                                     << " at level " << level << ": " << label;
+    // The tight bound knows that some objects must take a cell of their
+    // smallest count, so it holds for the completions the search reaches.
     const Bounds::Tight tight = bounds.tightBound(layout, level, lots, budget);
-    EXPECT_LE(tight.total(), best) << "tightBound at level " << level << ": " << label;
+    EXPECT_LE(tight.total(), bestReached) << "tightBound at level " << level << ": " << label;
 
     // What a completion with the level's object on a cell pays at least, by
     // the forests of every kind and by the look ahead.
@@ -207,27 +232,28 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     for (int kind = 0; kind < forestKinds; ++kind) {
         const int forest =
             bounds.forestBound(layout, level, kind, tight, childFloors[kind], scratch, budget);
-        EXPECT_LE(forest, best) << "forestBound of kind " << kind << " at level " << level << ": "
-                                << label;
+        EXPECT_LE(forest, bestReached)
+            << "forestBound of kind " << kind << " at level " << level << ": " << label;
     }
     const Bounds::Lookahead ahead = bounds.lookahead(layout, level, scratch, budget);
     for (int c = 0; c < cellCount && !::testing::Test::HasFailure(); ++c) {
         if (!layout.isFree(c)) continue;
-        const int count = brute.countAt(level, c);
-        const int lookahead = count + bounds.lookaheadBound(layout, ahead, c, scratch, budget);
-        int floor = lookahead;
-        for (const CellValues& floors : childFloors) floor = std::max(floor, floors[c]);
-        // Only a completion cheaper than the highest floor can break one.
-        const int cheapest = brute.fewestWith(c, floor);
-        if (cheapest == floor) continue;
         const Pos p = cellPos(c);
+        const int count = anyLayout.countAt(level, c);
+        const int lookahead = count + bounds.lookaheadBound(layout, ahead, c, scratch, budget);
+        // Only a completion cheaper than a floor can break it.
+        if (const int cheapest = anyLayout.fewestWith(c, lookahead); cheapest < lookahead)
+            ADD_FAILURE() << "count " << count << " + lookaheadBound " << lookahead << " > "
+                          << cheapest << " at (" << p.x << "," << p.y << "," << p.z << ") at level "
+                          << level << ": " << label;
+        int floor = 0;
+        for (const CellValues& floors : childFloors) floor = std::max(floor, floors[c]);
+        const int cheapestReached = reachable.fewestWith(c, floor);
+        if (cheapestReached == floor) continue;
         for (int kind = 0; kind < forestKinds; ++kind)
-            EXPECT_LE(childFloors[kind][c], cheapest)
+            EXPECT_LE(childFloors[kind][c], cheapestReached)
                 << "childFloors of kind " << kind << " at (" << p.x << "," << p.y << "," << p.z
                 << ") at level " << level << ": " << label;
-        EXPECT_LE(lookahead, cheapest)
-            << "count " << count << " + lookaheadBound at (" << p.x << "," << p.y << "," << p.z
-            << ") at level " << level << ": " << label;
     }
 }
 
@@ -316,7 +342,7 @@ TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
         NearCells near;
         WorkBudget budget{lots};
         EXPECT_LE(groupMinimum(problem, members, near, budget),
-                  BruteForce(problem, empty, 0).fewest())
+                  BruteForce(problem, empty, 0, BruteForce::Rule::anyCell).fewest())
             << describe(objects, sentences, {});
     }
 }

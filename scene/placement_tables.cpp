@@ -57,6 +57,7 @@ Problem makeProblem(const std::vector<Object*>& scene) {
     problem.earlier.resize(problem.count);
     problem.later.resize(problem.count);
     problem.firstEarlier.assign(problem.count, problem.count);
+    problem.lastEarlier.assign(problem.count, -1);
     for (int k = 0; k < problem.count; ++k) {
         std::map<int, int> masks;
         for (int r = 0; r < relationCount; ++r) {
@@ -70,6 +71,7 @@ Problem makeProblem(const std::vector<Object*>& scene) {
             problem.earlier[k].push_back({j, mask});
             problem.later[j].push_back({k, mask});
             problem.firstEarlier[k] = std::min(problem.firstEarlier[k], j);
+            problem.lastEarlier[k] = std::max(problem.lastEarlier[k], j);
         }
     }
     return problem;

@@ -88,6 +88,7 @@ struct Problem {
     std::vector<std::vector<Link>> earlier;  // per object: relations toward earlier objects
     std::vector<std::vector<Link>> later;    // per object: later objects related to it
     std::vector<int> firstEarlier;  // per object: its first related earlier object, or count
+    std::vector<int> lastEarlier;   // per object: its last related earlier object, or -1
 };
 
 // Only the later object's lists count, and each reference once per relation;
