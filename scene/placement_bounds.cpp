@@ -340,6 +340,9 @@ void fillValues(const PartialLayout& layout, const Forest& forest, int first, in
 }
 
 constexpr int exactGroupSize = 10;
+// Larger groups nearly always fit on the empty grid, and a search that
+// shows when they do not takes too long.
+constexpr std::size_t emptyGridGroupSize = 30;
 
 }  // namespace
 
@@ -387,9 +390,12 @@ int Bounds::suffixBound(int level, WorkBudget& budget) {
     for (auto& [representative, members] : groups) {
         if (members.size() < 2) continue;
         auto known = groupMinima_.find(members);
-        if (known == groupMinima_.end())
-            known =
-                groupMinima_.emplace(members, groupMinimum(problem_, members, near_, budget)).first;
+        if (known == groupMinima_.end()) {
+            int minimum = groupMinimum(problem_, members, near_, budget);
+            if (members.size() <= emptyGridGroupSize)
+                minimum = std::max(minimum, emptyGridTerms(level, members, budget));
+            known = groupMinima_.emplace(members, minimum).first;
+        }
         total += known->second;
     }
     return suffixBound_[level] = total;
@@ -628,7 +634,90 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
     return -1;
 }
 
+enum class Assignment { found, none, unknown };
+
+// Narrowing can keep cells that no assignment uses once all members have
+// cells of their own; this search settles whether one exists. It fixes the
+// member with the fewest cells to each of them in turn and narrows again,
+// until every member has one cell (an assignment that meets every term) or
+// every choice fails (none exists). After `nodeLimit` choices it gives up.
+template <typename Arcs>
+class AssignmentSearch {
+  public:
+    AssignmentSearch(const std::vector<int>& members, const Arcs& arcsOf, int level, int nodeLimit,
+                     WorkBudget& budget)
+        : members_(members),
+          arcsOf_(arcsOf),
+          level_(level),
+          nodeLimit_(nodeLimit),
+          budget_(budget),
+          isMember_(arcsOf.size(), false),
+          setAside_(arcsOf.size()) {
+        for (int i : members_) isMember_[i] = true;
+    }
+
+    // Narrows `cells`, then fixes a member and settles each choice.
+    Assignment settle(std::vector<CellSet> cells) {
+        if (narrow(members_, isMember_, arcsOf_, setAside_, level_, cells, budget_) >= 0)
+            return Assignment::none;
+        int chosen = -1;
+        for (int i : members_)
+            if (cells[i].size() > 1 && (chosen < 0 || cells[i].size() < cells[chosen].size()))
+                chosen = i;
+        if (chosen < 0) return Assignment::found;  // each member has a cell of its own
+        bool gaveUp = false;
+        const bool found = cells[chosen].anyOf([&](int c) {
+            if (++nodes_ > nodeLimit_) {
+                gaveUp = true;
+                return true;
+            }
+            std::vector<CellSet> next = cells;
+            next[chosen] = CellSet{};
+            next[chosen].add(c);
+            const Assignment below = settle(std::move(next));
+            gaveUp = below == Assignment::unknown;
+            return below == Assignment::found || gaveUp;
+        });
+        if (gaveUp) return Assignment::unknown;
+        return found ? Assignment::found : Assignment::none;
+    }
+
+  private:
+    const std::vector<int>& members_;
+    const Arcs& arcsOf_;
+    int level_;
+    int nodeLimit_;
+    WorkBudget& budget_;
+    std::vector<bool> isMember_;
+    const std::vector<std::vector<int>> setAside_;  // none: every relation counts
+    int nodes_ = 0;
+};
+
+// Choices the search for a group on the empty grid may make before it gives
+// up; it runs once per group.
+constexpr int emptyGridAssignmentNodes = 4000;
+
 }  // namespace
+
+// On the empty grid every cell suits every object, and a layout of the group
+// pays at least the fewest violations of each of its relation sets; one more
+// when no assignment of distinct cells meets them all.
+int Bounds::emptyGridTerms(int level, const std::vector<int>& group, WorkBudget& budget) {
+    const Tables& t = tables();
+    int terms = 0;
+    for (int k : group)
+        for (const Link& link : problem_.earlier[k])
+            if (link.other >= level) terms += t.pairMinimum[link.mask];
+    const auto& arcsOf = arcs(level);
+    std::vector<int> members;
+    for (int k : group) members.push_back(k - level);
+    const int unplaced = problem_.count - level;
+    std::vector<CellSet> cells(unplaced);
+    for (int i : members)
+        for (int c = 0; c < cellCount; ++c) cells[i].add(c);
+    AssignmentSearch search(members, arcsOf, level, emptyGridAssignmentNodes, budget);
+    return terms + (search.settle(cells) == Assignment::none ? 1 : 0);
+}
 
 // A completion that pays a set of objects no more than its share of the sum
 // puts each of them on a free cell of its smallest count, each relation set

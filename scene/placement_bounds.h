@@ -140,6 +140,10 @@ class Bounds {
     const Forest& forest(int level, int kind);
 
   private:
+    // The fewest violations of each relation set of `group` (objects from
+    // `level` on, one connected group), one more when they cannot all be
+    // met at once on the empty grid.
+    int emptyGridTerms(int level, const std::vector<int>& group, WorkBudget& budget);
     // Per unplaced object: whether every completion puts it on one of the
     // free cells of its smallest count.
     std::vector<bool> boundToSmallestCount(const PartialLayout& layout, int level) const;

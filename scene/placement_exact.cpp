@@ -41,6 +41,7 @@ class ExactSearch {
             foundCost_ = cost;
             return Outcome::found;
         }
+        touchWanted(level);
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
@@ -75,7 +76,7 @@ class ExactSearch {
                             bounds_.lookaheadBound(layout_, ahead, watches_[w].cell, scratch_,
                                                    budget_) <=
                         allowance)
-                        watches_[w].touched = true;
+                        touch(watches_[w]);
                 return Outcome::failed;
             }
         }
@@ -88,7 +89,7 @@ class ExactSearch {
             if (cost + childFloors[cell] <= allowance &&
                 cost + best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_) <=
                     allowance)
-                watches_[w].touched = true;
+                touch(watches_[w]);
         }
         floor = unreachable;
         // An object with no partner among the later objects changes what
@@ -140,6 +141,30 @@ class ExactSearch {
         std::size_t tightFrom;  // where this watch's part of tightCells_ starts
     };
 
+    // A touched watch skips no sibling, so its cell need not stay open to
+    // the bounds below any more: they see it taken, as it is.
+    void touch(Watch& watch) {
+        watch.touched = true;
+        layout_.loose.remove(watch.cell);
+    }
+
+    // An unplaced object whose partners are all placed has its counts fixed.
+    // If a watched cell is cheaper for it than every free cell, its node,
+    // once reached, finds a smaller count there than its smallest and
+    // touches the watch; touching it now lets the bounds on the way see the
+    // cell taken.
+    void touchWanted(int level) {
+        for (Watch& watch : watches_) {
+            if (watch.touched) continue;
+            for (int object = level; object < problem_.count; ++object)
+                if (problem_.firstEarlier[object] < level && problem_.lastEarlier[object] < level &&
+                    layout_.counts[object][watch.cell] < layout_.smallestCount(object)) {
+                    touch(watch);
+                    break;
+                }
+        }
+    }
+
     void watch(int cell) {
         watches_.push_back({cell, false, tightCells_.size()});
         layout_.loose.add(cell);
@@ -171,7 +196,7 @@ class ExactSearch {
         if (watches_.empty()) return extra;
         for (int w = 0; w < static_cast<int>(watches_.size()); ++w) {
             const int count = layout_.counts[level][watches_[w].cell];
-            if (count < best) watches_[w].touched = true;  // the smallest count itself would change
+            if (count < best) touch(watches_[w]);  // the smallest count itself would change
             if (count == best && !watches_[w].touched) extra.push_back(w);
         }
         if (candidates > static_cast<int>(watches_.size())) return extra;
