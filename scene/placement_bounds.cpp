@@ -368,7 +368,8 @@ Bounds::Bounds(const Problem& problem)
     : problem_(problem),
       suffixBound_(problem.count + 1, -1),
       forests_(forestKinds * (problem.count + 1)),
-      arcs_(problem.count + 1) {}
+      arcs_(problem.count + 1),
+      narrowed_(problem.count + 1) {}
 
 // Groups share no relation, and a layout of all objects restricts to a
 // layout of each group on an empty grid, so the groups' minima add up.
@@ -572,13 +573,16 @@ int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
     return -1;
 }
 
+// `since`, when given, holds the members whose cells changed since the
+// cells of all were last narrowed to a fixpoint; only their partners need a
+// new look.
 template <typename Arcs>
 int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, const Arcs& arcsOf,
            const std::vector<std::vector<int>>& setAside, int level, std::vector<CellSet>& cells,
-           WorkBudget& budget) {
-    std::vector<int> queue = members;
+           WorkBudget& budget, const std::vector<int>* since = nullptr) {
+    std::vector<int> queue = since != nullptr ? *since : members;
     std::vector<bool> queued(isMember.size(), false);
-    for (int i : members) queued[i] = true;
+    for (int i : queue) queued[i] = true;
     auto changed = [&](int i) {
         if (!queued[i]) {
             queued[i] = true;
@@ -742,17 +746,19 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         members[groups.tree[i]].push_back(groups.order[i] - level);
     tight.bound.assign(members.size(), 0);
     std::vector<CellSet> start(unplaced);
+    std::vector<int> smallest(unplaced);
     for (std::size_t g = 0; g < members.size(); ++g)
         for (int i : members[g]) {
-            const int smallest = layout.smallestOpenCount(level + i);
-            tight.bound[g] += smallest;
+            smallest[i] = layout.smallestOpenCount(level + i);
+            tight.bound[g] += smallest[i];
             for (int c = 0; c < cellCount; ++c)
-                if (layout.isOpen(c) && layout.counts[level + i][c] == smallest) start[i].add(c);
+                if (layout.isOpen(c) && layout.counts[level + i][c] == smallest[i]) start[i].add(c);
             for (const Link& link : problem_.earlier[level + i])
                 if (link.other >= level) tight.bound[g] += t.pairMinimum[link.mask];
         }
     budget.spent += unplaced;
     const std::vector<bool> bound = boundToSmallestCount(layout, level);
+    const Narrowed* parent = narrowedParent(layout, level);
     for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
     std::vector<bool> isMember(unplaced, false);
     // Per object: the partners whose relations are set aside.
@@ -762,12 +768,22 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     std::vector<bool> wholeMet(members.size(), false);
     for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
         std::vector<int> rest = members[g];
+        std::vector<int> changed;
+        bool inherits = parent != nullptr &&
+                        inheritsCells(*parent, members[g], smallest, layout.cell[level - 1]);
         while (!rest.empty() && total < enough) {
+            changed.clear();
             for (int i : rest) {
                 isMember[i] = true;
                 cells[i] = start[i];
+                if (!inherits) continue;
+                // Parent indices count from the level before, one further.
+                cells[i].intersectWith(parent->cells[i + 1]);
+                if (!(cells[i] == parent->cells[i + 1])) changed.push_back(i);
             }
-            const int left = narrow(rest, isMember, arcsOf, setAside, level, cells, budget);
+            const int left = narrow(rest, isMember, arcsOf, setAside, level, cells, budget,
+                                    inherits ? &changed : nullptr);
+            inherits = false;
             const bool met = left < 0;
             for (int i : rest) isMember[i] = false;
             if (met) {
@@ -817,7 +833,65 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         }
     }
     if (total < enough) shareCells(members, wholeMet, cells, tight, budget);
+    Narrowed& saved = narrowed_[level];
+    saved.owner = layout.owner;
+    saved.open = CellSet{};
+    for (int c = 0; c < cellCount; ++c)
+        if (layout.isOpen(c)) saved.open.add(c);
+    saved.smallest = std::move(smallest);
+    saved.group.assign(unplaced, 0);
+    saved.wholeMetSize.assign(members.size(), 0);
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        for (int i : members[g]) saved.group[i] = static_cast<int>(g);
+        if (wholeMet[g]) saved.wholeMetSize[g] = static_cast<int>(members[g].size());
+    }
+    saved.cells = std::move(cells);
+    saved.valid = true;
     return tight;
+}
+
+// The node one level up, if the last tight bound there was taken on this
+// layout before the object of that level was placed, on a cell it does not
+// keep open, and no cell has opened since.
+const Bounds::Narrowed* Bounds::narrowedParent(const PartialLayout& layout, int level) const {
+    if (level == 0) return nullptr;
+    const Narrowed& parent = narrowed_[level - 1];
+    const int placed = layout.cell[level - 1];
+    if (!parent.valid || placed == noCell || parent.owner[placed] != noObject ||
+        layout.isOpen(placed))
+        return nullptr;
+    for (int c = 0; c < cellCount; ++c) {
+        if (c != placed && layout.owner[c] != parent.owner[c]) return nullptr;
+        if (layout.isOpen(c) && !parent.open.has(c)) return nullptr;
+    }
+    return &parent;
+}
+
+// A group keeps what the parent narrowed when it was a whole group there,
+// met as a whole, and every member has the same smallest count. Every
+// member's cells of that count can only have lost cells taken since (its
+// counts only grew, by the relations toward the object placed since). An
+// assignment that meets every term of the group now, together with the
+// object placed since on its cell, met every term of the parent's group: so
+// it uses only cells that the parent kept. That holds for a group that was
+// whole in the parent, and for the rest of the placed object's group when
+// that rest is one group and the placed object stands on a cell the parent
+// kept for it: its relations toward its partners then fail no more than
+// their counts show, which is their fewest.
+bool Bounds::inheritsCells(const Narrowed& parent, const std::vector<int>& group,
+                           const std::vector<int>& smallest, int placed) const {
+    const int parentGroup = parent.group[group.front() + 1];
+    const int size = static_cast<int>(group.size());
+    if (parentGroup == parent.group[0]) {
+        if (parent.wholeMetSize[parentGroup] != size + 1 || !parent.cells[0].has(placed))
+            return false;
+    } else if (parent.wholeMetSize[parentGroup] != size) {
+        return false;
+    }
+    for (int i : group)
+        if (parent.group[i + 1] != parentGroup || parent.smallest[i + 1] != smallest[i])
+            return false;
+    return true;
 }
 
 // The groups met as a whole keep their objects on their narrowed cells; they

@@ -140,6 +140,21 @@ class Bounds {
     const Forest& forest(int level, int kind);
 
   private:
+    // What the last tight bound of a level narrowed, to start the next
+    // level's from.
+    struct Narrowed {
+        bool valid = false;
+        std::array<int, cellCount> owner{};  // the layout then
+        CellSet open;                        // the cells open then
+        std::vector<int> smallest;           // per object from the level on: its smallest count
+        std::vector<int> group;              // per object from the level on: its group
+        std::vector<int> wholeMetSize;       // per group: its size if met as a whole, else 0
+        std::vector<CellSet> cells;          // per object from the level on: its narrowed cells
+    };
+    const Narrowed* narrowedParent(const PartialLayout& layout, int level) const;
+    bool inheritsCells(const Narrowed& parent, const std::vector<int>& group,
+                       const std::vector<int>& smallest, int placed) const;
+
     // The fewest violations of each relation set of `group` (objects from
     // `level` on, one connected group), one more when they cannot all be
     // met at once on the empty grid.
@@ -165,6 +180,7 @@ class Bounds {
     std::vector<Forest> forests_;
     std::vector<std::vector<std::vector<Arc>>> arcs_;  // per level, per object from the level on
     NearCells near_;
+    std::vector<Narrowed> narrowed_;  // per level
 };
 
 // The fewest violations among `members` (ascending object indices, one

@@ -201,15 +201,32 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     const int left = 2 + static_cast<int>(random() % 3);
     const int level = objects - left;
     const std::vector<Triple> sentences = randomSentences(random, objects);
-    const std::vector<int> prefix = randomPrefix(random, level);
-    const std::string label = describe(objects, sentences, prefix);
+    std::vector<int> prefix = randomPrefix(random, level);
 
     const TestScene scene(objects, sentences);
     const Problem problem = makeProblem(scene.list());
     PartialLayout layout(problem);
-    for (int object = 0; object < level; ++object) layout.place(problem, object, prefix[object]);
     Bounds bounds(problem);
     WorkBudget budget{lots};
+    for (int object = 0; object + 1 < level; ++object)
+        layout.place(problem, object, prefix[object]);
+    if (level > 0) {
+        // The tight bound one level up first, as the search takes it, so that
+        // this level's starts from what that one narrowed. Half the time the
+        // last object then takes a cell of its smallest count, as in the
+        // search.
+        bounds.tightBound(layout, level - 1, lots, budget);
+        if (random() % 2 == 0) {
+            const int smallest = layout.smallestCount(level - 1);
+            std::vector<int> candidates;
+            for (int c = 0; c < cellCount; ++c)
+                if (layout.isFree(c) && layout.counts[level - 1][c] == smallest)
+                    candidates.push_back(c);
+            prefix[level - 1] = candidates[random() % candidates.size()];
+        }
+        layout.place(problem, level - 1, prefix[level - 1]);
+    }
+    const std::string label = describe(objects, sentences, prefix);
 
     BruteForce anyLayout(problem, layout, level, BruteForce::Rule::anyCell);
     BruteForce reachable(problem, layout, level, BruteForce::Rule::smallestCount);

@@ -53,6 +53,9 @@ struct CellSet {
 
     void add(int cell) { words[cell >> 6] |= std::uint64_t{1} << (cell & 63); }
     void remove(int cell) { words[cell >> 6] &= ~(std::uint64_t{1} << (cell & 63)); }
+    void intersectWith(const CellSet& other) {
+        for (int w = 0; w < 3; ++w) words[w] &= other.words[w];
+    }
     bool empty() const { return (words[0] | words[1] | words[2]) == 0; }
     bool operator==(const CellSet&) const = default;
     bool has(int cell) const { return words[cell >> 6] >> (cell & 63) & 1; }
