@@ -343,6 +343,8 @@ constexpr int exactGroupSize = 10;
 // Larger groups nearly always fit on the empty grid, and a search that
 // shows when they do not takes too long.
 constexpr std::size_t emptyGridGroupSize = 30;
+// Failing parts up to this size are tried without each of their terms.
+constexpr std::size_t largestPartToTry = 12;
 
 }  // namespace
 
@@ -740,7 +742,6 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     if (unplaced == 0) return tight;
     const Tables& t = tables();
     const Forest& groups = forest(level, 0);
-    const auto& arcsOf = arcs(level);
     std::vector<std::vector<int>> members(groups.treeLeftOut.size());
     for (std::size_t i = 0; i < groups.order.size(); ++i)
         members[groups.tree[i]].push_back(groups.order[i] - level);
@@ -760,76 +761,30 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     const std::vector<bool> bound = boundToSmallestCount(layout, level);
     const Narrowed* parent = narrowedParent(layout, level);
     for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
-    std::vector<bool> isMember(unplaced, false);
     // Per object: the partners whose relations are set aside.
     std::vector<std::vector<int>> setAside(unplaced);
     std::vector<CellSet> cells(unplaced);
     int total = tight.total();
     std::vector<bool> wholeMet(members.size(), false);
     for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
-        std::vector<int> rest = members[g];
-        std::vector<int> changed;
-        bool inherits = parent != nullptr &&
-                        inheritsCells(*parent, members[g], smallest, layout.cell[level - 1]);
-        while (!rest.empty() && total < enough) {
-            changed.clear();
-            for (int i : rest) {
-                isMember[i] = true;
-                cells[i] = start[i];
-                if (!inherits) continue;
-                // Parent indices count from the level before, one further.
-                cells[i].intersectWith(parent->cells[i + 1]);
-                if (!(cells[i] == parent->cells[i + 1])) changed.push_back(i);
-            }
-            const int left = narrow(rest, isMember, arcsOf, setAside, level, cells, budget,
-                                    inherits ? &changed : nullptr);
-            inherits = false;
-            const bool met = left < 0;
-            for (int i : rest) isMember[i] = false;
-            if (met) {
-                wholeMet[g] = rest.size() == members[g].size();
-                // The rest shares no term with the sets set aside: with the
-                // level's object on a cell it dropped, the rest pays one more.
-                if (g == 0 && std::find(rest.begin(), rest.end(), 0) != rest.end())
-                    tight.levelCells = cells[0];
-                break;
-            }
+        const bool inherits = parent != nullptr &&
+                              inheritsCells(*parent, members[g], smallest, layout.cell[level - 1]);
+        const FailingParts parts =
+            failingParts(members[g], bound, start, cells, setAside, level, enough - total,
+                         inherits ? parent : nullptr, budget);
+        tight.bound[g] += parts.count;
+        total += parts.count;
+        wholeMet[g] = parts.count == 0;
+        if (g == 0 && parts.restHoldsLevelObject) tight.levelCells = cells[0];
+        // With more parts, the recount costs more than it cuts.
+        if (parts.count == 1 && total < enough &&
+            missesOneMore(members[g], parts, bound, start, layout, level, budget)) {
             ++tight.bound[g];
             ++total;
-            // The smallest ball around `left` that fails on its own.
-            std::vector<bool> inRest(unplaced, false);
-            for (int i : rest) inRest[i] = true;
-            std::vector<int> ball{left};
-            isMember[left] = true;
-            bool fails = false;
-            while (true) {
-                for (int i : ball) cells[i] = start[i];
-                if (narrow(ball, isMember, arcsOf, setAside, level, cells, budget) >= 0) {
-                    fails = true;
-                    break;
-                }
-                const std::size_t before = ball.size();
-                for (std::size_t k = 0; k < before; ++k)
-                    for (const Arc& arc : arcsOf[ball[k]])
-                        if (const int j = arc.other - level; inRest[j] && !isMember[j]) {
-                            isMember[j] = true;
-                            ball.push_back(j);
-                        }
-                if (ball.size() == before) break;
-            }
-            for (int i : ball) isMember[i] = false;
-            // A failure that needed cells taken by objects outside the ball
-            // is the whole rest's.
-            if (!fails) break;
-            // The ball's terms are set aside: its relations, and the counts of
-            // its members that are not bound to their smallest count; a bound
-            // member stays, held to its cells, for other balls to meet.
-            for (int a : ball)
-                for (int b : ball)
-                    if (a != b) setAside[a].push_back(b);
-            std::erase_if(rest, [&](int i) {
-                return !bound[i] && std::find(ball.begin(), ball.end(), i) != ball.end();
-            });
+            // The term missed besides may be the one the rest misses with the
+            // level's object on a cell it dropped: no cell pays more.
+            if (g == 0)
+                for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
         }
     }
     if (total < enough) shareCells(members, wholeMet, cells, tight, budget);
@@ -848,6 +803,130 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     saved.cells = std::move(cells);
     saved.valid = true;
     return tight;
+}
+
+// Narrows `group` and, while it fails, sets aside the smallest ball of
+// relations around the member left without a cell that fails on its own and
+// narrows the rest again: a completion that pays a set of objects no more
+// than its share of the sum meets every term of it, so each failing part
+// costs one more, and parts that share no term add up. Stops at `limit`
+// parts. The first narrowing starts from the cells that `parent` kept, when
+// given (see inheritsCells).
+Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
+                                          const std::vector<bool>& held,
+                                          const std::vector<CellSet>& start,
+                                          std::vector<CellSet>& cells,
+                                          std::vector<std::vector<int>>& setAside, int level,
+                                          int limit, const Narrowed* parent, WorkBudget& budget) {
+    const auto& arcsOf = arcs(level);
+    const int unplaced = problem_.count - level;
+    std::vector<bool> isMember(unplaced, false);
+    FailingParts parts;
+    std::vector<int> rest = group;
+    std::vector<int> changed;
+    while (!rest.empty()) {
+        changed.clear();
+        for (int i : rest) {
+            isMember[i] = true;
+            cells[i] = start[i];
+            if (parent == nullptr) continue;
+            // Parent indices count from the level before, one further.
+            cells[i].intersectWith(parent->cells[i + 1]);
+            if (!(cells[i] == parent->cells[i + 1])) changed.push_back(i);
+        }
+        const int left = narrow(rest, isMember, arcsOf, setAside, level, cells, budget,
+                                parent != nullptr ? &changed : nullptr);
+        parent = nullptr;
+        for (int i : rest) isMember[i] = false;
+        if (left < 0) {
+            // The rest shares no term with the parts set aside: with the
+            // level's object on a cell it dropped, the rest pays one more.
+            parts.restHoldsLevelObject = std::find(rest.begin(), rest.end(), 0) != rest.end();
+            break;
+        }
+        if (++parts.count == limit) break;
+        // The smallest ball around `left` that fails on its own.
+        std::vector<bool> inRest(unplaced, false);
+        for (int i : rest) inRest[i] = true;
+        std::vector<int> ball{left};
+        isMember[left] = true;
+        bool fails = false;
+        while (true) {
+            for (int i : ball) cells[i] = start[i];
+            if (narrow(ball, isMember, arcsOf, setAside, level, cells, budget) >= 0) {
+                fails = true;
+                break;
+            }
+            const std::size_t before = ball.size();
+            for (std::size_t k = 0; k < before; ++k)
+                for (const Arc& arc : arcsOf[ball[k]])
+                    if (const int j = arc.other - level; inRest[j] && !isMember[j]) {
+                        isMember[j] = true;
+                        ball.push_back(j);
+                    }
+            if (ball.size() == before) break;
+        }
+        for (int i : ball) isMember[i] = false;
+        // A failure that needed cells taken by objects outside the ball is
+        // the whole rest's.
+        if (!fails) break;
+        if (parts.count == 1) parts.firstBall = ball;
+        // The ball's terms are set aside: its relations, and the counts of
+        // its members that are not held to their smallest count; a held
+        // member stays, held to its cells, for other balls to meet.
+        for (int a : ball)
+            for (int b : ball)
+                if (a != b) setAside[a].push_back(b);
+        std::erase_if(rest, [&](int i) {
+            return !held[i] && std::find(ball.begin(), ball.end(), i) != ball.end();
+        });
+    }
+    return parts;
+}
+
+// Every completion misses a term of the first failing part, which fails on
+// its own. If it missed no more than parts.count terms of the group, the
+// group without that one term would not show parts.count failing parts; so
+// when it still does without each single term of the first part, every
+// completion misses one more. The terms are the relation sets between
+// members of the part, and the counts of its members that are not held to
+// their smallest count (a held member pays exactly that in every completion
+// the search reaches).
+bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& parts,
+                           const std::vector<bool>& held, const std::vector<CellSet>& start,
+                           const PartialLayout& layout, int level, WorkBudget& budget) {
+    const std::vector<int>& ball = parts.firstBall;
+    if (ball.empty() || ball.size() > largestPartToTry) return false;
+    const auto& arcsOf = arcs(level);
+    const int unplaced = problem_.count - level;
+    CellSet open;
+    for (int c = 0; c < cellCount; ++c)
+        if (layout.isOpen(c)) open.add(c);
+    std::vector<CellSet> cells(unplaced);
+    // Counts the failing parts with the relation set between a and b left
+    // out, or, when b < 0, with a's count left out.
+    auto stillFails = [&](int a, int b) {
+        std::vector<std::vector<int>> setAside(unplaced);
+        std::vector<CellSet> without = start;
+        if (b < 0) {
+            without[a] = open;
+        } else {
+            setAside[a].push_back(b);
+            setAside[b].push_back(a);
+        }
+        return failingParts(group, held, without, cells, setAside, level, parts.count, nullptr,
+                            budget)
+                   .count >= parts.count;
+    };
+    for (int a : ball) {
+        if (!held[a] && !(start[a] == open) && !stillFails(a, -1)) return false;
+        for (const Arc& arc : arcsOf[a]) {
+            const int b = arc.other - level;
+            if (b > a && std::find(ball.begin(), ball.end(), b) != ball.end() && !stillFails(a, b))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The node one level up, if the last tight bound there was taken on this

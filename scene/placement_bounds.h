@@ -152,6 +152,22 @@ class Bounds {
         std::vector<CellSet> cells;          // per object from the level on: its narrowed cells
     };
     const Narrowed* narrowedParent(const PartialLayout& layout, int level) const;
+    // What narrowing a group found: how many disjoint parts of it fail on
+    // their own (the last may be all that was left), the first of them when
+    // it is a ball, and whether the rest that was met holds the level's
+    // object (its cells then hold the object's).
+    struct FailingParts {
+        int count = 0;
+        std::vector<int> firstBall;
+        bool restHoldsLevelObject = false;
+    };
+    FailingParts failingParts(const std::vector<int>& group, const std::vector<bool>& held,
+                              const std::vector<CellSet>& start, std::vector<CellSet>& cells,
+                              std::vector<std::vector<int>>& setAside, int level, int limit,
+                              const Narrowed* parent, WorkBudget& budget);
+    bool missesOneMore(const std::vector<int>& group, const FailingParts& parts,
+                       const std::vector<bool>& held, const std::vector<CellSet>& start,
+                       const PartialLayout& layout, int level, WorkBudget& budget);
     bool inheritsCells(const Narrowed& parent, const std::vector<int>& group,
                        const std::vector<int>& smallest, int placed) const;
 
