@@ -646,7 +646,8 @@ enum class Assignment { found, none, unknown };
 // cells of their own; this search settles whether one exists. It fixes the
 // member with the fewest cells to each of them in turn and narrows again,
 // until every member has one cell (an assignment that meets every term) or
-// every choice fails (none exists). After `nodeLimit` choices it gives up.
+// every choice fails (none exists). After `nodeLimit` choices, or once the
+// budget has run out, it gives up.
 template <typename Arcs>
 class AssignmentSearch {
   public:
@@ -673,7 +674,7 @@ class AssignmentSearch {
         if (chosen < 0) return Assignment::found;  // each member has a cell of its own
         bool gaveUp = false;
         const bool found = cells[chosen].anyOf([&](int c) {
-            if (++nodes_ > nodeLimit_) {
+            if (++nodes_ > nodeLimit_ || budget_.exhausted()) {
                 gaveUp = true;
                 return true;
             }
