@@ -84,10 +84,12 @@ class Bounds {
     // relations between unplaced objects connect, numbered as the trees of
     // the level's forests): the sum of each object's smallest count on the
     // free cells and of the fewest violations of each relation set between
-    // two of them, one more where no completion meets every term of that sum
-    // exactly. `levelCells`: where `level`'s object may stand in a
-    // completion that meets every term of its group. Groups share no
-    // relation, so their bounds add up.
+    // two of them, plus one for each part of the group that shares no term
+    // with the others and that no completion meets exactly (and one more
+    // where every completion must miss two terms of the only such part).
+    // `levelCells`: where `level`'s object may stand without the group
+    // paying more than that. Groups share no relation, so their bounds add
+    // up.
     struct Tight {
         std::vector<int> bound;  // per group
         CellSet levelCells;
