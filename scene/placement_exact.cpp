@@ -154,14 +154,15 @@ class ExactSearch {
     // touches the watch; touching it now lets the bounds on the way see the
     // cell taken.
     void touchWanted(int level) {
-        for (Watch& watch : watches_) {
-            if (watch.touched) continue;
-            for (int object = level; object < problem_.count; ++object)
-                if (problem_.firstEarlier[object] < level && problem_.lastEarlier[object] < level &&
-                    layout_.counts[object][watch.cell] < layout_.smallestCount(object)) {
-                    touch(watch);
-                    break;
-                }
+        for (int object = level; object < problem_.count; ++object) {
+            if (problem_.firstEarlier[object] >= level || problem_.lastEarlier[object] >= level)
+                continue;
+            int smallest = -1;  // taken once per object, when a watch needs it
+            for (Watch& watch : watches_) {
+                if (watch.touched) continue;
+                if (smallest < 0) smallest = layout_.smallestCount(object);
+                if (layout_.counts[object][watch.cell] < smallest) touch(watch);
+            }
         }
     }
 
