@@ -371,7 +371,8 @@ Bounds::Bounds(const Problem& problem)
       suffixBound_(problem.count + 1, -1),
       forests_(forestKinds * (problem.count + 1)),
       arcs_(problem.count + 1),
-      narrowed_(problem.count + 1) {}
+      narrowed_(problem.count + 1),
+      witness_{std::vector<int>(problem.count, noCell), std::vector<int>(problem.count, 0), 0} {}
 
 // Groups share no relation, and a layout of all objects restricts to a
 // layout of each group on an empty grid, so the groups' minima add up.
@@ -578,10 +579,12 @@ int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
 // `since`, when given, holds the members whose cells changed since the
 // cells of all were last narrowed to a fixpoint; only their partners need a
 // new look.
+// `matchable`: whether the cells are also narrowed to those that some
+// assignment of distinct cells can give (keepMatchable).
 template <typename Arcs>
 int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, const Arcs& arcsOf,
            const std::vector<std::vector<int>>& setAside, int level, std::vector<CellSet>& cells,
-           WorkBudget& budget, const std::vector<int>* since = nullptr) {
+           WorkBudget& budget, const std::vector<int>* since = nullptr, bool matchable = true) {
     std::vector<int> queue = since != nullptr ? *since : members;
     std::vector<bool> queued(isMember.size(), false);
     for (int i : queue) queued[i] = true;
@@ -627,7 +630,7 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
         }
         // Once the relations keep every cell, the cells of their own that
         // the members need may drop more.
-        if (next + 1 == queue.size()) {
+        if (matchable && next + 1 == queue.size()) {
             std::vector<int> dropped;
             if (const int left = keepMatchable(members, cells, dropped, budget); left >= 0)
                 return left;
@@ -647,33 +650,45 @@ enum class Assignment { found, none, unknown };
 // member with the fewest cells to each of them in turn and narrows again,
 // until every member has one cell (an assignment that meets every term) or
 // every choice fails (none exists). After `nodeLimit` choices, or once the
-// budget has run out, it gives up.
+// budget has run out, it gives up. With a witness, it tries each member's
+// cell there first and records the assignment it finds.
 template <typename Arcs>
 class AssignmentSearch {
   public:
     AssignmentSearch(const std::vector<int>& members, const Arcs& arcsOf, int level, int nodeLimit,
-                     WorkBudget& budget)
+                     WorkBudget& budget, Bounds::Witness* witness = nullptr)
         : members_(members),
           arcsOf_(arcsOf),
           level_(level),
           nodeLimit_(nodeLimit),
           budget_(budget),
+          witness_(witness),
           isMember_(arcsOf.size(), false),
           setAside_(arcsOf.size()) {
         for (int i : members_) isMember_[i] = true;
     }
 
-    // Narrows `cells`, then fixes a member and settles each choice.
-    Assignment settle(std::vector<CellSet> cells) {
-        if (narrow(members_, isMember_, arcsOf_, setAside_, level_, cells, budget_) >= 0)
+    // Narrows `cells` (after a choice, only from the member `fixed`), then
+    // fixes a member and settles each choice. After a choice, the cells are
+    // narrowed without keepMatchable: a member left with one cell still
+    // takes it from the others, and the matching step, which costs as much
+    // as all arcs together, seldom drops a cell that the next choices would
+    // not.
+    Assignment settle(std::vector<CellSet> cells, int fixed = -1) {
+        const std::vector<int> since{fixed};
+        if (narrow(members_, isMember_, arcsOf_, setAside_, level_, cells, budget_,
+                   fixed >= 0 ? &since : nullptr, fixed < 0) >= 0)
             return Assignment::none;
         int chosen = -1;
         for (int i : members_)
             if (cells[i].size() > 1 && (chosen < 0 || cells[i].size() < cells[chosen].size()))
                 chosen = i;
-        if (chosen < 0) return Assignment::found;  // each member has a cell of its own
+        if (chosen < 0) {  // each member has a cell of its own
+            if (witness_ != nullptr) record(cells);
+            return Assignment::found;
+        }
         bool gaveUp = false;
-        const bool found = cells[chosen].anyOf([&](int c) {
+        auto settleOn = [&](int c) {
             if (++nodes_ > nodeLimit_ || budget_.exhausted()) {
                 gaveUp = true;
                 return true;
@@ -681,20 +696,40 @@ class AssignmentSearch {
             std::vector<CellSet> next = cells;
             next[chosen] = CellSet{};
             next[chosen].add(c);
-            const Assignment below = settle(std::move(next));
+            const Assignment below = settle(std::move(next), chosen);
             gaveUp = below == Assignment::unknown;
             return below == Assignment::found || gaveUp;
-        });
+        };
+        bool found = false;
+        if (witness_ != nullptr) {
+            const int hinted = witness_->cell[level_ + chosen];
+            if (hinted != noCell && cells[chosen].has(hinted)) {
+                found = settleOn(hinted);
+                cells[chosen].remove(hinted);
+            }
+        }
+        if (!found && !gaveUp) found = cells[chosen].anyOf(settleOn);
         if (gaveUp) return Assignment::unknown;
         return found ? Assignment::found : Assignment::none;
     }
 
   private:
+    void record(const std::vector<CellSet>& cells) {
+        const int search = ++witness_->searches;
+        for (int i : members_)
+            cells[i].anyOf([&](int c) {
+                witness_->cell[level_ + i] = c;
+                witness_->search[level_ + i] = search;
+                return true;
+            });
+    }
+
     const std::vector<int>& members_;
     const Arcs& arcsOf_;
     int level_;
     int nodeLimit_;
     WorkBudget& budget_;
+    Bounds::Witness* witness_;
     std::vector<bool> isMember_;
     const std::vector<std::vector<int>> setAside_;  // none: every relation counts
     int nodes_ = 0;
@@ -703,6 +738,8 @@ class AssignmentSearch {
 // Choices the search for a group on the empty grid may make before it gives
 // up; it runs once per group.
 constexpr int emptyGridAssignmentNodes = 4000;
+// Choices the search for the groups met as a whole may make at one node.
+constexpr int jointAssignmentNodes = 100;
 
 }  // namespace
 
@@ -788,7 +825,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
                 for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
         }
     }
-    if (total < enough) shareCells(members, wholeMet, cells, tight, budget);
+    if (total < enough) shareCells(members, wholeMet, cells, level, tight, budget);
     Narrowed& saved = narrowed_[level];
     saved.owner = layout.owner;
     saved.open = CellSet{};
@@ -976,14 +1013,25 @@ bool Bounds::inheritsCells(const Narrowed& parent, const std::vector<int>& group
 
 // The groups met as a whole keep their objects on their narrowed cells; they
 // can all be met at once only if those objects can all get cells of their
-// own. If they cannot, some group pays one more than its bound. Likewise for
-// each cell of `level`'s object on which it leaves the others no such cells.
+// own, and only if an assignment of such cells meets every term of every
+// group at once (fitTogether). If either fails, some group pays one more
+// than its bound. Likewise for each cell of `level`'s object on which it
+// leaves the others no cells of their own.
 void Bounds::shareCells(const std::vector<std::vector<int>>& members,
                         const std::vector<bool>& wholeMet, const std::vector<CellSet>& cells,
-                        Tight& tight, WorkBudget& budget) {
+                        int level, Tight& tight, WorkBudget& budget) {
     std::vector<int> held;
+    // The objects of the groups met as a whole that hold a relation, and how
+    // many such groups there are.
+    std::vector<int> related;
+    int relatedGroups = 0;
     for (std::size_t g = 0; g < members.size(); ++g)
-        if (wholeMet[g]) held.insert(held.end(), members[g].begin(), members[g].end());
+        if (wholeMet[g]) {
+            held.insert(held.end(), members[g].begin(), members[g].end());
+            if (members[g].size() == 1) continue;
+            related.insert(related.end(), members[g].begin(), members[g].end());
+            ++relatedGroups;
+        }
     // Objects with at least as many cells as there are objects held always
     // find one free; the level's object stays in, to be tried on its cells.
     std::vector<CellSet> wishes;
@@ -993,19 +1041,45 @@ void Bounds::shareCells(const std::vector<std::vector<int>>& members,
             if (i == 0) levelWish = static_cast<int>(wishes.size());
             wishes.push_back(cells[i]);
         }
-    if (wishes.size() < 2) return;
-    budget.spent += static_cast<std::int64_t>(wishes.size());
+    // One object alone always finds a cell.
+    const bool match = wishes.size() > 1;
     Matching matching(wishes);
-    if (matching.size() < static_cast<int>(wishes.size())) {
+    if (match) budget.spent += static_cast<std::int64_t>(wishes.size());
+    if ((match && matching.size() < static_cast<int>(wishes.size())) ||
+        (relatedGroups > 1 && !fitTogether(related, cells, level, budget))) {
         tight.shared = 1;
         return;
     }
-    if (levelWish < 0) return;
+    if (!match || levelWish < 0) return;
     tight.levelCells.anyOf([&](int c) {
         ++budget.spent;
         if (!matching.canTake(levelWish, c)) tight.blocked.add(c);
         return false;
     });
+}
+
+// Each group met as a whole has an assignment of its own, yet two groups may
+// need the same cells. A short search for one assignment of all their
+// objects on their narrowed cells, meeting every relation set between them
+// at its fewest, settles that where it can (it gives up after
+// jointAssignmentNodes choices). The last assignment found, the witness,
+// often still holds one level down: if every object that one search placed
+// still has its cell there among its narrowed cells, they stand on distinct
+// cells and meet every term between them, and no search is needed. False
+// only when no assignment exists.
+bool Bounds::fitTogether(std::vector<int> held, const std::vector<CellSet>& cells, int level,
+                         WorkBudget& budget) {
+    std::sort(held.begin(), held.end());
+    budget.spent += static_cast<std::int64_t>(held.size());
+    const int search = witness_.search[level + held.front()];
+    if (search > 0 && std::all_of(held.begin(), held.end(), [&](int i) {
+            return witness_.search[level + i] == search && cells[i].has(witness_.cell[level + i]);
+        }))
+        return true;
+    std::vector<CellSet> start(cells.size());
+    for (int i : held) start[i] = cells[i];
+    AssignmentSearch assignments(held, arcs(level), level, jointAssignmentNodes, budget, &witness_);
+    return assignments.settle(std::move(start)) != Assignment::none;
 }
 
 int Bounds::room(const PartialLayout& layout, int level, int cell) {

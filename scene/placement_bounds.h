@@ -141,6 +141,16 @@ class Bounds {
 
     const Forest& forest(int level, int kind);
 
+    // The last assignments that searches for the groups met as a whole
+    // found: per object its cell and the search that put it there (0: none
+    // yet). The objects that one search placed stand on distinct cells and
+    // meet every term between them.
+    struct Witness {
+        std::vector<int> cell;
+        std::vector<int> search;
+        int searches = 0;
+    };
+
   private:
     // What the last tight bound of a level narrowed, to start the next
     // level's from.
@@ -181,7 +191,9 @@ class Bounds {
     // free cells of its smallest count.
     std::vector<bool> boundToSmallestCount(const PartialLayout& layout, int level) const;
     void shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
-                    const std::vector<CellSet>& cells, Tight& tight, WorkBudget& budget);
+                    const std::vector<CellSet>& cells, int level, Tight& tight, WorkBudget& budget);
+    bool fitTogether(std::vector<int> held, const std::vector<CellSet>& cells, int level,
+                     WorkBudget& budget);
 
     // A relation set between an unplaced object and another one, seen from
     // the first: the cells of the other where the fewest of the set fail,
@@ -199,6 +211,7 @@ class Bounds {
     std::vector<std::vector<std::vector<Arc>>> arcs_;  // per level, per object from the level on
     NearCells near_;
     std::vector<Narrowed> narrowed_;  // per level
+    Witness witness_;
 };
 
 // The fewest violations among `members` (ascending object indices, one

@@ -195,14 +195,11 @@ std::string describe(int objects, const std::vector<Triple>& sentences,
     return text.str();
 }
 
-// Checks every bound at the level after a random prefix of one random scene.
-void checkBoundsOnRandomScene(std::mt19937& random) {
-    const int objects = 4 + static_cast<int>(random() % 4);
-    const int left = 2 + static_cast<int>(random() % 3);
-    const int level = objects - left;
-    const std::vector<Triple> sentences = randomSentences(random, objects);
-    std::vector<int> prefix = randomPrefix(random, level);
-
+// Checks every bound at the level after `prefix`, the cells of the objects
+// placed (the last of them is moved half the time).
+void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Triple>& sentences,
+                      std::vector<int> prefix) {
+    const int level = static_cast<int>(prefix.size());
     const TestScene scene(objects, sentences);
     const Problem problem = makeProblem(scene.list());
     PartialLayout layout(problem);
@@ -274,6 +271,82 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     }
 }
 
+// Checks every bound at the level after a random prefix of one random scene.
+void checkBoundsOnRandomScene(std::mt19937& random) {
+    const int objects = 4 + static_cast<int>(random() % 4);
+    const int left = 2 + static_cast<int>(random() % 3);
+    const std::vector<Triple> sentences = randomSentences(random, objects);
+    checkBoundsAfter(random, objects, sentences, randomPrefix(random, objects - left));
+}
+
+// A grid all but full: the objects left form two groups, each described by
+// relations that hold in a picture of its own on the few free cells, which
+// lie inside a box of 3 x 3 x 3 cells. Each group fits alone; together they
+// may not.
+void checkBoundsOnCrowdedScene(std::mt19937& random) {
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const int left = 4 + pick(3);
+    const int firstGroup = 2 + pick(left - 3);
+    const int free = left + pick(4);
+    const Pos corner{pick(gridWidth - 2), pick(gridHeight - 2), pick(gridDepth - 2)};
+    std::vector<int> box;
+    for (int c = 0; c < cellCount; ++c) {
+        const Pos p = cellPos(c);
+        if (p.x >= corner.x && p.x < corner.x + 3 && p.y >= corner.y && p.y < corner.y + 3 &&
+            p.z >= corner.z && p.z < corner.z + 3)
+            box.push_back(c);
+    }
+    std::shuffle(box.begin(), box.end(), random);
+    std::vector<int> freeCells(box.begin(), box.begin() + free);
+    std::vector<int> prefix;
+    for (int c = 0; c < cellCount; ++c)
+        if (std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end())
+            prefix.push_back(c);
+    std::shuffle(prefix.begin(), prefix.end(), random);
+    const int placed = static_cast<int>(prefix.size());
+
+    // Each group's picture grows member by member: a member after the first
+    // takes a free cell where a relation toward an earlier member holds, and
+    // that relation is said; now and then also one toward a placed object.
+    const Tables& t = tables();
+    std::vector<Triple> sentences;
+    auto holdingRelations = [&](int carrierCell, int referenceCell) {
+        std::vector<int> holding;
+        for (int r = 0; r < relationCount; ++r)
+            if (t.fails(1 << r, carrierCell, referenceCell) == 0) holding.push_back(r);
+        return holding;
+    };
+    for (const auto& [first, end] : {std::pair{0, firstGroup}, std::pair{firstGroup, left}}) {
+        std::vector<int> picture{freeCells[pick(free)]};
+        for (int k = first + 1; k < end; ++k) {
+            struct Choice {
+                int cell, relation, partner;
+            };
+            std::vector<Choice> choices;
+            for (int c : freeCells) {
+                if (std::find(picture.begin(), picture.end(), c) != picture.end()) continue;
+                for (int partner = first; partner < k; ++partner)
+                    for (int r : holdingRelations(c, picture[partner - first]))
+                        choices.push_back({c, r, partner});
+            }
+            if (choices.empty()) break;
+            const Choice chosen = choices[pick(static_cast<int>(choices.size()))];
+            picture.push_back(chosen.cell);
+            sentences.push_back({placed + k, chosen.relation, placed + chosen.partner});
+            if (pick(4) == 0) {
+                const int other = pick(placed);
+                const std::vector<int> holding = holdingRelations(chosen.cell, prefix[other]);
+                if (!holding.empty())
+                    sentences.push_back(
+                        {placed + k, holding[pick(static_cast<int>(holding.size()))], other});
+            }
+        }
+    }
+    checkBoundsAfter(random, placed + left, sentences, prefix);
+}
+
 // The cost of the passes' layout bounds every bound taken with nothing
 // placed. Returns false, checking nothing, where the passes would take long.
 bool checkBoundsAtTheRoot(const TestScene& scene, const std::string& label) {
@@ -307,24 +380,27 @@ constexpr int scenesPerPart = 10;
 constexpr int scenesPerPart = 150;
 #endif
 
-void checkBoundsOnRandomScenes(unsigned seed) {
+void checkBoundsOnScenes(unsigned seed, void (*checkOne)(std::mt19937&)) {
     std::mt19937 random(seed);
-    for (int i = 0; i < scenesPerPart && !::testing::Test::HasFailure(); ++i)
-        checkBoundsOnRandomScene(random);
+    for (int i = 0; i < scenesPerPart && !::testing::Test::HasFailure(); ++i) checkOne(random);
 }
 
 // Parts, so that the test runner can run them side by side.
 TEST(PlacementBounds, NoneExceedsTheBestCompletionA) {
-    checkBoundsOnRandomScenes(11);
+    checkBoundsOnScenes(11, checkBoundsOnRandomScene);
 }
 TEST(PlacementBounds, NoneExceedsTheBestCompletionB) {
-    checkBoundsOnRandomScenes(12);
+    checkBoundsOnScenes(12, checkBoundsOnRandomScene);
 }
 TEST(PlacementBounds, NoneExceedsTheBestCompletionC) {
-    checkBoundsOnRandomScenes(13);
+    checkBoundsOnScenes(13, checkBoundsOnRandomScene);
 }
 TEST(PlacementBounds, NoneExceedsTheBestCompletionD) {
-    checkBoundsOnRandomScenes(14);
+    checkBoundsOnScenes(14, checkBoundsOnRandomScene);
+}
+
+TEST(PlacementBounds, NoneExceedsTheBestCompletionOnACrowdedGrid) {
+    checkBoundsOnScenes(15, checkBoundsOnCrowdedScene);
 }
 
 // Scenes of the same kind, as many as it takes to find this many that the
