@@ -804,12 +804,18 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     std::vector<CellSet> cells(unplaced);
     int total = tight.total();
     std::vector<bool> wholeMet(members.size(), false);
+    Narrowed& saved = narrowed_[level];
+    saved.restMet.assign(members.size(), false);
+    saved.balls.assign(members.size(), {});
+    saved.inRest.assign(unplaced, false);
     for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
         const bool inherits = parent != nullptr &&
                               inheritsCells(*parent, members[g], smallest, layout.cell[level - 1]);
-        const FailingParts parts =
-            failingParts(members[g], bound, start, cells, setAside, level, enough - total,
-                         inherits ? parent : nullptr, budget);
+        FailingParts parts = failingParts(members[g], bound, start, cells, setAside, level,
+                                          enough - total, inherits ? parent : nullptr, budget);
+        saved.restMet[g] = parts.restMet;
+        saved.balls[g] = std::move(parts.balls);
+        for (int i : parts.rest) saved.inRest[i] = true;
         tight.bound[g] += parts.count;
         total += parts.count;
         wholeMet[g] = parts.count == 0;
@@ -826,17 +832,16 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         }
     }
     if (total < enough) shareCells(members, wholeMet, cells, level, tight, budget);
-    Narrowed& saved = narrowed_[level];
     saved.owner = layout.owner;
     saved.open = CellSet{};
     for (int c = 0; c < cellCount; ++c)
         if (layout.isOpen(c)) saved.open.add(c);
     saved.smallest = std::move(smallest);
     saved.group.assign(unplaced, 0);
-    saved.wholeMetSize.assign(members.size(), 0);
+    saved.size.assign(members.size(), 0);
     for (std::size_t g = 0; g < members.size(); ++g) {
         for (int i : members[g]) saved.group[i] = static_cast<int>(g);
-        if (wholeMet[g]) saved.wholeMetSize[g] = static_cast<int>(members[g].size());
+        saved.size[g] = static_cast<int>(members[g].size());
     }
     saved.cells = std::move(cells);
     saved.valid = true;
@@ -861,20 +866,57 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
     std::vector<bool> isMember(unplaced, false);
     FailingParts parts;
     std::vector<int> rest = group;
+    // Sets aside the terms of a failing ball: its relations, and the counts
+    // of its members that are not held to their smallest count; a held
+    // member stays, held to its cells, for other balls to meet.
+    auto setAsideBall = [&](const std::vector<int>& ball) {
+        if (parts.count == 1) parts.firstBall = ball;
+        parts.balls.push_back(ball);
+        for (int a : ball)
+            for (int b : ball)
+                if (a != b) setAside[a].push_back(b);
+        std::erase_if(rest, [&](int i) {
+            return !held[i] && std::find(ball.begin(), ball.end(), i) != ball.end();
+        });
+    };
+    // The parent's balls that do not hold the object it placed still fail
+    // here: their members start from no more cells (see inheritsCells), and
+    // no more of their relations are set aside. Parent indices count from
+    // the level before, one further. A ball left out gives its terms back
+    // to the rest, whose cells must then be looked at again.
     std::vector<int> changed;
+    if (parent != nullptr) {
+        for (const std::vector<int>& parentBall : parent->balls[parent->group[group.front() + 1]]) {
+            if (std::find(parentBall.begin(), parentBall.end(), 0) != parentBall.end()) {
+                for (int i : parentBall)
+                    if (i > 0) changed.push_back(i - 1);
+                continue;
+            }
+            if (++parts.count == limit) return parts;
+            std::vector<int> ball;
+            for (int i : parentBall) ball.push_back(i - 1);
+            setAsideBall(ball);
+        }
+    }
     while (!rest.empty()) {
-        changed.clear();
         for (int i : rest) {
             isMember[i] = true;
             cells[i] = start[i];
             if (parent == nullptr) continue;
-            // Parent indices count from the level before, one further.
+            // The parent's rest was narrowed to the end: what it dropped,
+            // this rest drops too.
+            if (!parent->inRest[i + 1]) {
+                changed.push_back(i);
+                continue;
+            }
             cells[i].intersectWith(parent->cells[i + 1]);
             if (!(cells[i] == parent->cells[i + 1])) changed.push_back(i);
         }
+        std::erase_if(changed, [&](int i) { return !isMember[i]; });
         const int left = narrow(rest, isMember, arcsOf, setAside, level, cells, budget,
                                 parent != nullptr ? &changed : nullptr);
         parent = nullptr;
+        changed.clear();
         for (int i : rest) isMember[i] = false;
         if (left < 0) {
             // The rest shares no term with the parts set aside: with the
@@ -882,7 +924,7 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
             parts.restHoldsLevelObject = std::find(rest.begin(), rest.end(), 0) != rest.end();
             break;
         }
-        if (++parts.count == limit) break;
+        if (++parts.count == limit) return parts;
         // The smallest ball around `left` that fails on its own.
         std::vector<bool> inRest(unplaced, false);
         for (int i : rest) inRest[i] = true;
@@ -907,18 +949,11 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
         for (int i : ball) isMember[i] = false;
         // A failure that needed cells taken by objects outside the ball is
         // the whole rest's.
-        if (!fails) break;
-        if (parts.count == 1) parts.firstBall = ball;
-        // The ball's terms are set aside: its relations, and the counts of
-        // its members that are not held to their smallest count; a held
-        // member stays, held to its cells, for other balls to meet.
-        for (int a : ball)
-            for (int b : ball)
-                if (a != b) setAside[a].push_back(b);
-        std::erase_if(rest, [&](int i) {
-            return !held[i] && std::find(ball.begin(), ball.end(), i) != ball.end();
-        });
+        if (!fails) return parts;
+        setAsideBall(ball);
     }
+    parts.restMet = true;
+    parts.rest = rest;
     return parts;
 }
 
@@ -985,24 +1020,30 @@ const Bounds::Narrowed* Bounds::narrowedParent(const PartialLayout& layout, int 
 }
 
 // A group keeps what the parent narrowed when it was a whole group there,
-// met as a whole, and every member has the same smallest count. Every
-// member's cells of that count can only have lost cells taken since (its
-// counts only grew, by the relations toward the object placed since). An
-// assignment that meets every term of the group now, together with the
-// object placed since on its cell, met every term of the parent's group: so
-// it uses only cells that the parent kept. That holds for a group that was
-// whole in the parent, and for the rest of the placed object's group when
-// that rest is one group and the placed object stands on a cell the parent
-// kept for it: its relations toward its partners then fail no more than
-// their counts show, which is their fewest.
+// whose rest (after its failing balls were set aside) was met, and every
+// member has the same smallest count. Every member's cells of that count
+// can only have lost cells taken since (its counts only grew, by the
+// relations toward the object placed since). So each ball of the parent
+// that does not hold the placed object still fails, and an assignment that
+// meets every term of the rest now, together with the object placed since
+// on its cell, met every term of the parent's rest: it uses only cells that
+// the parent kept for the members of its rest. That holds for a group that
+// was whole in the parent, and for the rest of the placed object's group
+// when that rest is one group and the placed object stood outside the
+// parent's rest or on a cell the parent kept for it: its relations toward
+// its partners then fail no more than their counts show, which is their
+// fewest. Terms that the parent set aside and this group does not (a ball
+// that held the placed object) can only narrow further.
 bool Bounds::inheritsCells(const Narrowed& parent, const std::vector<int>& group,
                            const std::vector<int>& smallest, int placed) const {
     const int parentGroup = parent.group[group.front() + 1];
     const int size = static_cast<int>(group.size());
+    if (!parent.restMet[parentGroup]) return false;
     if (parentGroup == parent.group[0]) {
-        if (parent.wholeMetSize[parentGroup] != size + 1 || !parent.cells[0].has(placed))
+        if (parent.size[parentGroup] != size + 1 ||
+            (parent.inRest[0] && !parent.cells[0].has(placed)))
             return false;
-    } else if (parent.wholeMetSize[parentGroup] != size) {
+    } else if (parent.size[parentGroup] != size) {
         return false;
     }
     for (int i : group)

@@ -160,18 +160,28 @@ class Bounds {
         CellSet open;                        // the cells open then
         std::vector<int> smallest;           // per object from the level on: its smallest count
         std::vector<int> group;              // per object from the level on: its group
-        std::vector<int> wholeMetSize;       // per group: its size if met as a whole, else 0
-        std::vector<CellSet> cells;          // per object from the level on: its narrowed cells
+        std::vector<int> size;               // per group: how many objects it holds
+        // Per group: whether the rest left after setting aside its failing
+        // balls was met (its objects' cells are then narrowed to the end),
+        // and those balls, in the order found.
+        std::vector<bool> restMet;
+        std::vector<std::vector<std::vector<int>>> balls;
+        std::vector<bool> inRest;    // per object from the level on: in its group's rest
+        std::vector<CellSet> cells;  // per object from the level on: its narrowed cells
     };
     const Narrowed* narrowedParent(const PartialLayout& layout, int level) const;
     // What narrowing a group found: how many disjoint parts of it fail on
     // their own (the last may be all that was left), the first of them when
     // it is a ball, and whether the rest that was met holds the level's
-    // object (its cells then hold the object's).
+    // object (its cells then hold the object's); and what a child node needs
+    // to start from it.
     struct FailingParts {
         int count = 0;
         std::vector<int> firstBall;
         bool restHoldsLevelObject = false;
+        std::vector<std::vector<int>> balls;  // every ball set aside, in order
+        bool restMet = false;                 // the rest was narrowed without a failure
+        std::vector<int> rest;                // then: its objects
     };
     FailingParts failingParts(const std::vector<int>& group, const std::vector<bool>& held,
                               const std::vector<CellSet>& start, std::vector<CellSet>& cells,

@@ -281,8 +281,8 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
 
 // A grid all but full: the objects left form two groups, each described by
 // relations that hold in a picture of its own on the few free cells, which
-// lie inside a box of 3 x 3 x 3 cells. Each group fits alone; together they
-// may not.
+// lie inside a box of 3 x 3 x 3 cells, and a few random ones. Each group
+// without those fits alone; together they may not.
 void checkBoundsOnCrowdedScene(std::mt19937& random) {
     auto pick = [&](int below) {
         return static_cast<int>(random() % static_cast<unsigned>(below));
@@ -335,6 +335,10 @@ void checkBoundsOnCrowdedScene(std::mt19937& random) {
             const Choice chosen = choices[pick(static_cast<int>(choices.size()))];
             picture.push_back(chosen.cell);
             sentences.push_back({placed + k, chosen.relation, placed + chosen.partner});
+            // Now and then a mistake: a relation that fails in the picture.
+            if (pick(4) == 0)
+                sentences.push_back(
+                    {placed + k, pick(relationCount), placed + first + pick(k - first)});
             if (pick(4) == 0) {
                 const int other = pick(placed);
                 const std::vector<int> holding = holdingRelations(chosen.cell, prefix[other]);
