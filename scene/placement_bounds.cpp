@@ -904,9 +904,11 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
             cells[i] = start[i];
             if (parent == nullptr) continue;
             // The parent's rest was narrowed to the end: what it dropped,
-            // this rest drops too.
+            // this rest drops too. A member outside it starts afresh, to be
+            // narrowed against its partners as well as they against it.
             if (!parent->inRest[i + 1]) {
                 changed.push_back(i);
+                for (const Arc& arc : arcsOf[i]) changed.push_back(arc.other - level);
                 continue;
             }
             cells[i].intersectWith(parent->cells[i + 1]);
