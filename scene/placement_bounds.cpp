@@ -853,8 +853,9 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
 // narrows the rest again: a completion that pays a set of objects no more
 // than its share of the sum meets every term of it, so each failing part
 // costs one more, and parts that share no term add up. Stops at `limit`
-// parts. The first narrowing starts from the cells that `parent` kept, when
-// given (see inheritsCells).
+// parts. With `parent` given (see inheritsCells), the parent's balls that
+// still fail are set aside first, and the first narrowing starts from the
+// cells the parent kept.
 Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
                                           const std::vector<bool>& held,
                                           const std::vector<CellSet>& start,
@@ -903,9 +904,11 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
             isMember[i] = true;
             cells[i] = start[i];
             if (parent == nullptr) continue;
-            // The parent's rest was narrowed to the end: what it dropped,
-            // this rest drops too. A member outside it starts afresh, to be
-            // narrowed against its partners as well as they against it.
+            // A cell the parent dropped from its rest is one that no
+            // assignment meeting the parent's rest uses, and one meeting this
+            // rest meets that too (see inheritsCells). A member outside the
+            // parent's rest starts afresh, to be narrowed against its
+            // partners as well as they against it.
             if (!parent->inRest[i + 1]) {
                 changed.push_back(i);
                 for (const Arc& arc : arcsOf[i]) changed.push_back(arc.other - level);
@@ -1035,7 +1038,12 @@ const Bounds::Narrowed* Bounds::narrowedParent(const PartialLayout& layout, int 
 // parent's rest or on a cell the parent kept for it: its relations toward
 // its partners then fail no more than their counts show, which is their
 // fewest. Terms that the parent set aside and this group does not (a ball
-// that held the placed object) can only narrow further.
+// that held the placed object) can only narrow further. The argument needs
+// every member of the parent's rest but the placed object in this rest: a
+// member held to its smallest count in the parent still is, since it has
+// no relation to the placed object (its partners were all placed before),
+// so its counts did not change, the open and the loose cells only shrank
+// and one fewer object comes before it.
 bool Bounds::inheritsCells(const Narrowed& parent, const std::vector<int>& group,
                            const std::vector<int>& smallest, int placed) const {
     const int parentGroup = parent.group[group.front() + 1];
@@ -1106,22 +1114,23 @@ void Bounds::shareCells(const std::vector<std::vector<int>>& members,
 // objects on their narrowed cells, meeting every relation set between them
 // at its fewest, settles that where it can (it gives up after
 // jointAssignmentNodes choices). The last assignment found, the witness,
-// often still holds one level down: if every object that one search placed
-// still has its cell there among its narrowed cells, they stand on distinct
-// cells and meet every term between them, and no search is needed. False
-// only when no assignment exists.
-bool Bounds::fitTogether(std::vector<int> held, const std::vector<CellSet>& cells, int level,
+// often still holds one level down: if every object here was placed by one
+// search and still has its cell there among its narrowed cells, they stand
+// on distinct cells and meet every term between them, and no search is
+// needed. False only when no assignment exists.
+bool Bounds::fitTogether(std::vector<int> objects, const std::vector<CellSet>& cells, int level,
                          WorkBudget& budget) {
-    std::sort(held.begin(), held.end());
-    budget.spent += static_cast<std::int64_t>(held.size());
-    const int search = witness_.search[level + held.front()];
-    if (search > 0 && std::all_of(held.begin(), held.end(), [&](int i) {
+    std::sort(objects.begin(), objects.end());
+    budget.spent += static_cast<std::int64_t>(objects.size());
+    const int search = witness_.search[level + objects.front()];
+    if (search > 0 && std::all_of(objects.begin(), objects.end(), [&](int i) {
             return witness_.search[level + i] == search && cells[i].has(witness_.cell[level + i]);
         }))
         return true;
     std::vector<CellSet> start(cells.size());
-    for (int i : held) start[i] = cells[i];
-    AssignmentSearch assignments(held, arcs(level), level, jointAssignmentNodes, budget, &witness_);
+    for (int i : objects) start[i] = cells[i];
+    AssignmentSearch assignments(objects, arcs(level), level, jointAssignmentNodes, budget,
+                                 &witness_);
     return assignments.settle(std::move(start)) != Assignment::none;
 }
 

@@ -162,8 +162,8 @@ class Bounds {
         std::vector<int> group;              // per object from the level on: its group
         std::vector<int> size;               // per group: how many objects it holds
         // Per group: whether the rest left after setting aside its failing
-        // balls was met (its objects' cells are then narrowed to the end),
-        // and those balls, in the order found.
+        // balls was met (its objects' cells then keep every cell that an
+        // assignment meeting it uses), and those balls, in the order found.
         std::vector<bool> restMet;
         std::vector<std::vector<std::vector<int>>> balls;
         std::vector<bool> inRest;    // per object from the level on: in its group's rest
@@ -202,7 +202,7 @@ class Bounds {
     std::vector<bool> boundToSmallestCount(const PartialLayout& layout, int level) const;
     void shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
                     const std::vector<CellSet>& cells, int level, Tight& tight, WorkBudget& budget);
-    bool fitTogether(std::vector<int> held, const std::vector<CellSet>& cells, int level,
+    bool fitTogether(std::vector<int> objects, const std::vector<CellSet>& cells, int level,
                      WorkBudget& budget);
 
     // A relation set between an unplaced object and another one, seen from

@@ -205,14 +205,19 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     PartialLayout layout(problem);
     Bounds bounds(problem);
     WorkBudget budget{lots};
-    for (int object = 0; object + 1 < level; ++object)
+    // As the search takes it: the tight bound at every level on the way, so
+    // that each level starts from what the one before narrowed, which itself
+    // started from its own; now and then with a small `enough`, so that a
+    // level stops early and the next one cannot start from it.
+    auto enough = [&] { return random() % 3 == 0 ? 1 + static_cast<int>(random() % 3) : lots; };
+    for (int object = 0; object + 1 < level; ++object) {
+        bounds.tightBound(layout, object, enough(), budget);
         layout.place(problem, object, prefix[object]);
+    }
     if (level > 0) {
-        // The tight bound one level up first, as the search takes it, so that
-        // this level's starts from what that one narrowed. Half the time the
-        // last object then takes a cell of its smallest count, as in the
-        // search.
-        bounds.tightBound(layout, level - 1, lots, budget);
+        // Half the time the last object then takes a cell of its smallest
+        // count, as in the search.
+        bounds.tightBound(layout, level - 1, enough(), budget);
         if (random() % 2 == 0) {
             const int smallest = layout.smallestCount(level - 1);
             std::vector<int> candidates;
@@ -335,7 +340,7 @@ void checkBoundsOnCrowdedScene(std::mt19937& random) {
             const Choice chosen = choices[pick(static_cast<int>(choices.size()))];
             picture.push_back(chosen.cell);
             sentences.push_back({placed + k, chosen.relation, placed + chosen.partner});
-            // Now and then a mistake: a relation that fails in the picture.
+            // Now and then a random relation, which may fail in the picture.
             if (pick(4) == 0)
                 sentences.push_back(
                     {placed + k, pick(relationCount), placed + first + pick(k - first)});
