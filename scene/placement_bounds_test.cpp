@@ -407,6 +407,18 @@ TEST(PlacementBounds, NoneExceedsTheBestCompletionC) {
 TEST(PlacementBounds, NoneExceedsTheBestCompletionD) {
     checkBoundsOnScenes(14, checkBoundsOnRandomScene);
 }
+TEST(PlacementBounds, NoneExceedsTheBestCompletionE) {
+    checkBoundsOnScenes(16, checkBoundsOnRandomScene);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionF) {
+    checkBoundsOnScenes(17, checkBoundsOnRandomScene);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionG) {
+    checkBoundsOnScenes(18, checkBoundsOnRandomScene);
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionH) {
+    checkBoundsOnScenes(19, checkBoundsOnRandomScene);
+}
 
 TEST(PlacementBounds, NoneExceedsTheBestCompletionOnACrowdedGrid) {
     checkBoundsOnScenes(15, checkBoundsOnCrowdedScene);
