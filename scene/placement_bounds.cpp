@@ -813,9 +813,6 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
                               inheritsCells(*parent, members[g], smallest, layout.cell[level - 1]);
         FailingParts parts = failingParts(members[g], bound, start, cells, setAside, level,
                                           enough - total, inherits ? parent : nullptr, budget);
-        saved.restMet[g] = parts.restMet;
-        saved.balls[g] = std::move(parts.balls);
-        for (int i : parts.rest) saved.inRest[i] = true;
         tight.bound[g] += parts.count;
         total += parts.count;
         wholeMet[g] = parts.count == 0;
@@ -830,12 +827,13 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             if (g == 0)
                 for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
         }
+        saved.restMet[g] = parts.restMet;
+        for (int i : parts.rest) saved.inRest[i] = true;
+        saved.balls[g] = std::move(parts.balls);
     }
     if (total < enough) shareCells(members, wholeMet, cells, level, tight, budget);
     saved.owner = layout.owner;
-    saved.open = CellSet{};
-    for (int c = 0; c < cellCount; ++c)
-        if (layout.isOpen(c)) saved.open.add(c);
+    saved.open = layout.openCells();
     saved.smallest = std::move(smallest);
     saved.group.assign(unplaced, 0);
     saved.size.assign(members.size(), 0);
@@ -871,7 +869,6 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
     // of its members that are not held to their smallest count; a held
     // member stays, held to its cells, for other balls to meet.
     auto setAsideBall = [&](const std::vector<int>& ball) {
-        if (parts.count == 1) parts.firstBall = ball;
         parts.balls.push_back(ball);
         for (int a : ball)
             for (int b : ball)
@@ -973,13 +970,12 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
 bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& parts,
                            const std::vector<bool>& held, const std::vector<CellSet>& start,
                            const PartialLayout& layout, int level, WorkBudget& budget) {
-    const std::vector<int>& ball = parts.firstBall;
-    if (ball.empty() || ball.size() > largestPartToTry) return false;
+    if (parts.balls.empty()) return false;
+    const std::vector<int>& ball = parts.balls.front();
+    if (ball.size() > largestPartToTry) return false;
     const auto& arcsOf = arcs(level);
     const int unplaced = problem_.count - level;
-    CellSet open;
-    for (int c = 0; c < cellCount; ++c)
-        if (layout.isOpen(c)) open.add(c);
+    const CellSet open = layout.openCells();
     std::vector<CellSet> cells(unplaced);
     // Counts the failing parts with the relation set between a and b left
     // out, or, when b < 0, with a's count left out.

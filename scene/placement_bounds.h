@@ -171,17 +171,17 @@ class Bounds {
     };
     const Narrowed* narrowedParent(const PartialLayout& layout, int level) const;
     // What narrowing a group found: how many disjoint parts of it fail on
-    // their own (the last may be all that was left), the first of them when
-    // it is a ball, and whether the rest that was met holds the level's
-    // object (its cells then hold the object's); and what a child node needs
-    // to start from it.
+    // their own (the last may be all that was left), and whether the rest
+    // that was met holds the level's object (its cells then hold the
+    // object's); and what a child node needs to start from it.
     struct FailingParts {
         int count = 0;
-        std::vector<int> firstBall;
         bool restHoldsLevelObject = false;
-        std::vector<std::vector<int>> balls;  // every ball set aside, in order
-        bool restMet = false;                 // the rest was narrowed without a failure
-        std::vector<int> rest;                // then: its objects
+        // Every ball set aside, in order: all parts but a last one that was
+        // all that was left.
+        std::vector<std::vector<int>> balls;
+        bool restMet = false;   // the rest was narrowed without a failure
+        std::vector<int> rest;  // then: its objects
     };
     FailingParts failingParts(const std::vector<int>& group, const std::vector<bool>& held,
                               const std::vector<CellSet>& start, std::vector<CellSet>& cells,

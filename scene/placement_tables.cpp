@@ -107,6 +107,13 @@ int PartialLayout::smallestCount(int object) const {
     return best;
 }
 
+CellSet PartialLayout::openCells() const {
+    CellSet open;
+    for (int c = 0; c < cellCount; ++c)
+        if (isOpen(c)) open.add(c);
+    return open;
+}
+
 int PartialLayout::smallestOpenCount(int object) const {
     int best = unreachable;
     for (int c = 0; c < cellCount; ++c)

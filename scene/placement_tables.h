@@ -161,6 +161,7 @@ struct PartialLayout {
     // hold.
     bool isOpen(int cell) const { return owner[cell] == noObject || loose.has(cell); }
     int smallestOpenCount(int object) const;
+    CellSet openCells() const;
 
     std::vector<CellValues> counts;  // per object and cell: violations toward placed objects
     std::array<int, cellCount> owner;
