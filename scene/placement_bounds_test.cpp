@@ -2,7 +2,9 @@
 // that a brute-force search finds among the completions of the objects left
 // that the search can reach, on random small scenes with a random placed
 // prefix. The bounds that relax the search to every layout are held to the
-// fewest over every layout, a smaller number.
+// fewest over every layout, a smaller number. The table of failed nodes is
+// held to the same brute force: nodes that share a key have the same fewest
+// violations to come.
 #include "placement_bounds.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "placement_failed.h"
 #include "scene_test_support.h"
 #include "search.h"
 
@@ -459,6 +462,108 @@ TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
                   BruteForce(problem, empty, 0, BruteForce::Rule::anyCell).fewest())
             << describe(objects, sentences, {});
     }
+}
+
+struct AxisCase {
+    std::vector<int> words;
+    bool x, y, z;  // which axes the words compare only for equality
+};
+
+TEST(FailedNodes, FindsTheAxesComparedOnlyForEquality) {
+    const std::vector<AxisCase> cases = {
+        {{}, true, true, true},
+        {{links}, false, true, true},
+        {{links, xber}, false, false, true},
+        {{neben}, false, true, false},
+        {{vor, unter}, true, false, false},
+        {{hinter, rechts}, false, true, false},
+    };
+    for (const AxisCase& c : cases) {
+        std::vector<Triple> sentences;
+        for (std::size_t k = 0; k < c.words.size(); ++k)
+            sentences.push_back({static_cast<int>(k) + 1, c.words[k], 0});
+        const TestScene scene(static_cast<int>(c.words.size()) + 1, sentences);
+        const Problem problem = makeProblem(scene.list());
+        const std::string label = describe(scene.size(), sentences, {});
+        EXPECT_EQ(comparesOnlyForEquality(problem, 0), c.x) << label;
+        EXPECT_EQ(comparesOnlyForEquality(problem, 1), c.y) << label;
+        EXPECT_EQ(comparesOnlyForEquality(problem, 2), c.z) << label;
+    }
+}
+
+// `cells` with the values of one axis reordered by `order`.
+std::vector<int> reorderedAlong(const std::vector<int>& cells, int axis,
+                                const std::vector<int>& order) {
+    std::vector<int> moved;
+    for (int c : cells) {
+        Pos p = cellPos(c);
+        int& value = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        value = order[value];
+        moved.push_back((p.x * gridHeight + p.y) * gridDepth + p.z);
+    }
+    return moved;
+}
+
+// Random scenes in a few words (so that an axis is often compared only for
+// equality), with 2 or 3 objects left. A second prefix comes from the first
+// with the values of an axis reordered, or two placed objects exchanged, or
+// both. Where the axis is compared only for equality, reordering it keeps
+// the fewest violations to come; wherever the two prefixes share a key,
+// they have the same fewest violations to come.
+TEST(FailedNodes, NodesSharingAKeyHaveTheSameBestCompletion) {
+    std::mt19937 random(41);
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const std::vector<std::vector<int>> wordSets = {
+        {links, rechts, xber, unter},
+        {links, rechts},
+        {vor, hinter, xber, unter},
+        {links, neben, vor},
+        {links, rechts, neben, vor, hinter, xber, unter}};
+    const int extent[3] = {gridWidth, gridHeight, gridDepth};
+    int sharedAfterAChange = 0;
+    for (int i = 0; i < 4 * scenesPerPart && !::testing::Test::HasFailure(); ++i) {
+        const std::vector<int>& words = wordSets[pick(static_cast<int>(wordSets.size()))];
+        const int objects = 4 + pick(3);
+        std::vector<Triple> sentences;
+        for (int k = 1; k < objects; ++k)
+            sentences.push_back({k, words[pick(static_cast<int>(words.size()))], pick(k)});
+        if (pick(2)) sentences.push_back({pick(objects), words[0], pick(objects)});
+        const TestScene scene(objects, sentences);
+        const Problem problem = makeProblem(scene.list());
+        const int level = objects - 2 - pick(2);
+        const std::vector<int> first = randomPrefix(random, level);
+        std::vector<int> second = first;
+        const int axis = pick(3);
+        const bool reorder = pick(3) != 0;
+        if (reorder) {
+            std::vector<int> order(extent[axis]);
+            for (int v = 0; v < extent[axis]; ++v) order[v] = v;
+            std::shuffle(order.begin(), order.end(), random);
+            second = reorderedAlong(first, axis, order);
+        }
+        const bool exchange = !reorder || pick(2);
+        if (exchange) std::swap(second[pick(level)], second[pick(level)]);
+        PartialLayout a(problem), b(problem);
+        for (int k = 0; k < level; ++k) {
+            a.place(problem, k, first[k]);
+            b.place(problem, k, second[k]);
+        }
+        const std::string label =
+            describe(objects, sentences, first) + "; and " + describe(objects, sentences, second);
+        const int fewestA = BruteForce(problem, a, level, BruteForce::Rule::smallestCount).fewest();
+        const int fewestB = BruteForce(problem, b, level, BruteForce::Rule::smallestCount).fewest();
+        if (reorder && !exchange && comparesOnlyForEquality(problem, axis)) {
+            EXPECT_EQ(fewestA, fewestB) << "reordered along axis " << axis << ": " << label;
+        }
+        const FailedNodes failed(problem);
+        if (failed.key(a, level) == failed.key(b, level)) {
+            EXPECT_EQ(fewestA, fewestB) << label;
+            sharedAfterAChange += first != second;
+        }
+    }
+    EXPECT_GT(sharedAfterAChange, 0) << "no two different prefixes shared a key";
 }
 
 }  // namespace

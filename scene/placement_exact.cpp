@@ -1,6 +1,9 @@
 #include "placement_exact.h"
 
 #include <algorithm>
+#include <string>
+
+#include "placement_failed.h"
 
 namespace vuro::placement {
 
@@ -22,7 +25,8 @@ class ExactSearch {
           nodes_(budget, progress, report),
           layout_(problem),
           childFloors_(problem.count),
-          lookaheadFloors_(problem.count) {}
+          lookaheadFloors_(problem.count),
+          failed_(problem) {}
 
     // One pass; on failure `floor` is a lower bound, above the allowance, on
     // the cost of every complete path.
@@ -41,6 +45,23 @@ class ExactSearch {
             foundCost_ = cost;
             return Outcome::found;
         }
+        // A node whose state failed before, with a floor that this node's
+        // cost cannot afford, fails again. Its subtree is not searched, so
+        // no one knows which cells its nodes would choose among: every watch
+        // is touched, and no loose sibling above is skipped because of it.
+        const std::string key = failed_.key(layout_, level);
+        if (const int known = failed_.floor(key); cost + known > allowance) {
+            floor = known;
+            for (Watch& watch : watches_)
+                if (!watch.touched) touch(watch);
+            return Outcome::failed;
+        }
+        const Outcome outcome = search(level, cost, allowance, floor);
+        if (outcome == Outcome::failed) failed_.remember(key, floor);
+        return outcome;
+    }
+
+    Outcome search(int level, int cost, int allowance, int& floor) {
         touchWanted(level);
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
@@ -218,6 +239,7 @@ class ExactSearch {
     std::vector<CellValues> lookaheadFloors_;  // per level: the same from the look ahead
     std::vector<Watch> watches_;               // the loose objects placed, outermost first
     std::vector<int> tightCells_;              // cells of small choices below the watches
+    FailedNodes failed_;
 };
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+// Nodes of the exact search that are known to fail. Different paths often
+// reach the same state: the same cells taken, and the objects that later
+// objects relate to on the same cells (objects without such a relation may
+// stand on the taken cells in any order). The subtrees below are then the
+// same, and a failure proven below one node holds below the other. Where the
+// scene's relations compare an axis only for equality (a scene without
+// "vor", "hinter" and "neben" never compares the layers by order or by
+// distance), a state with its slices across that axis reordered has the
+// same subtree as well, mapped cell by cell: such states share a key.
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "placement_tables.h"
+
+namespace vuro::placement {
+
+// Whether every relation set that the scene uses gives the same verdict for
+// every non-zero difference on `axis` (0 x, 1 y, 2 z): then exchanging two
+// values of that coordinate changes no count.
+bool comparesOnlyForEquality(const Problem& problem, int axis);
+
+class FailedNodes {
+  public:
+    explicit FailedNodes(const Problem& problem);
+
+    // What the subtree below the node at `level` of `layout` depends on.
+    std::string key(const PartialLayout& layout, int level) const;
+
+    // The cost that every path below a node with this key is known to add
+    // at least; 0 when nothing is known.
+    int floor(const std::string& key) const;
+
+    // Records that every path below such a node adds at least `floor`.
+    // Once the table holds `capacity` keys it takes no new ones.
+    void remember(const std::string& key, int floor);
+
+    static constexpr std::size_t capacity = 1 << 18;
+
+  private:
+    std::vector<int> lastLater_;                // per object: its last later partner, or -1
+    std::vector<std::vector<int>> sliceCells_;  // the grid in slices that may be reordered
+    std::unordered_map<std::string, int> floors_;
+};
+
+}  // namespace vuro::placement
