@@ -464,52 +464,68 @@ TEST(PlacementBounds, GroupMinimumIsAtMostTheFewestViolations) {
     }
 }
 
-struct AxisCase {
+struct AxesCase {
     std::vector<int> words;
-    bool x, y, z;  // which axes the words compare only for equality
+    std::vector<int> equalityOnly;  // the masks of axes (1 x, 2 y, 4 z) compared only for equality
 };
 
 TEST(FailedNodes, FindsTheAxesComparedOnlyForEquality) {
-    const std::vector<AxisCase> cases = {
-        {{}, true, true, true},
-        {{links}, false, true, true},
-        {{links, xber}, false, false, true},
-        {{neben}, false, true, false},
-        {{vor, unter}, true, false, false},
-        {{hinter, rechts}, false, true, false},
+    const std::vector<AxesCase> cases = {
+        {{}, {1, 2, 3, 4, 5, 6, 7}}, {{links}, {2, 4, 6}},
+        {{links, xber}, {4}},        {{neben}, {2}},
+        {{vor, unter}, {1}},         {{hinter, rechts}, {2}},
+        {{xber}, {1, 4, 5}},         {{vor, hinter}, {1, 2, 3}},
     };
-    for (const AxisCase& c : cases) {
+    for (const AxesCase& c : cases) {
         std::vector<Triple> sentences;
         for (std::size_t k = 0; k < c.words.size(); ++k)
             sentences.push_back({static_cast<int>(k) + 1, c.words[k], 0});
         const TestScene scene(static_cast<int>(c.words.size()) + 1, sentences);
         const Problem problem = makeProblem(scene.list());
-        const std::string label = describe(scene.size(), sentences, {});
-        EXPECT_EQ(comparesOnlyForEquality(problem, 0), c.x) << label;
-        EXPECT_EQ(comparesOnlyForEquality(problem, 1), c.y) << label;
-        EXPECT_EQ(comparesOnlyForEquality(problem, 2), c.z) << label;
+        for (int axes = 1; axes < 8; ++axes) {
+            const bool expected = std::find(c.equalityOnly.begin(), c.equalityOnly.end(), axes) !=
+                                  c.equalityOnly.end();
+            EXPECT_EQ(comparesOnlyForEquality(problem, axes), expected)
+                << "axes " << axes << ": " << describe(scene.size(), sentences, {});
+        }
     }
 }
 
-// `cells` with the values of one axis reordered by `order`.
-std::vector<int> reorderedAlong(const std::vector<int>& cells, int axis,
-                                const std::vector<int>& order) {
+// `cells` with the slices of cells that share their coordinates on `axes`
+// reordered at random.
+std::vector<int> reorderedSlices(std::mt19937& random, const std::vector<int>& cells, int axes) {
+    const int extent[3] = {gridWidth, gridHeight, gridDepth};
+    std::vector<Pos> slices;  // the coordinates on `axes` of every slice, the others 0
+    for (int c = 0; c < cellCount; ++c) {
+        const Pos p = cellPos(c);
+        if (((axes & 1) || p.x == 0) && ((axes & 2) || p.y == 0) && ((axes & 4) || p.z == 0))
+            slices.push_back(p);
+    }
+    std::vector<Pos> images = slices;
+    std::shuffle(images.begin(), images.end(), random);
     std::vector<int> moved;
     for (int c : cells) {
         Pos p = cellPos(c);
-        int& value = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-        value = order[value];
-        moved.push_back((p.x * gridHeight + p.y) * gridDepth + p.z);
+        for (std::size_t s = 0; s < slices.size(); ++s) {
+            if (((axes & 1) && slices[s].x != p.x) || ((axes & 2) && slices[s].y != p.y) ||
+                ((axes & 4) && slices[s].z != p.z))
+                continue;
+            if (axes & 1) p.x = images[s].x;
+            if (axes & 2) p.y = images[s].y;
+            if (axes & 4) p.z = images[s].z;
+            break;
+        }
+        moved.push_back((p.x * extent[1] + p.y) * extent[2] + p.z);
     }
     return moved;
 }
 
-// Random scenes in a few words (so that an axis is often compared only for
-// equality), with 2 or 3 objects left. A second prefix comes from the first
-// with the values of an axis reordered, or two placed objects exchanged, or
-// both. Where the axis is compared only for equality, reordering it keeps
-// the fewest violations to come; wherever the two prefixes share a key,
-// they have the same fewest violations to come.
+// Random scenes in a few words (so that some axes are often compared only
+// for equality), with 2 or 3 objects left. A second prefix comes from the
+// first with the slices across some axes reordered, or two placed objects
+// exchanged, or both. Where those axes are compared only for equality,
+// reordering keeps the fewest violations to come; wherever the two prefixes
+// share a key, they have the same fewest violations to come.
 TEST(FailedNodes, NodesSharingAKeyHaveTheSameBestCompletion) {
     std::mt19937 random(41);
     auto pick = [&](int below) {
@@ -521,7 +537,6 @@ TEST(FailedNodes, NodesSharingAKeyHaveTheSameBestCompletion) {
         {vor, hinter, xber, unter},
         {links, neben, vor},
         {links, rechts, neben, vor, hinter, xber, unter}};
-    const int extent[3] = {gridWidth, gridHeight, gridDepth};
     int sharedAfterAChange = 0;
     for (int i = 0; i < 4 * scenesPerPart && !::testing::Test::HasFailure(); ++i) {
         const std::vector<int>& words = wordSets[pick(static_cast<int>(wordSets.size()))];
@@ -535,14 +550,9 @@ TEST(FailedNodes, NodesSharingAKeyHaveTheSameBestCompletion) {
         const int level = objects - 2 - pick(2);
         const std::vector<int> first = randomPrefix(random, level);
         std::vector<int> second = first;
-        const int axis = pick(3);
+        const int axes = 1 + pick(7);
         const bool reorder = pick(3) != 0;
-        if (reorder) {
-            std::vector<int> order(extent[axis]);
-            for (int v = 0; v < extent[axis]; ++v) order[v] = v;
-            std::shuffle(order.begin(), order.end(), random);
-            second = reorderedAlong(first, axis, order);
-        }
+        if (reorder) second = reorderedSlices(random, first, axes);
         const bool exchange = !reorder || pick(2);
         if (exchange) std::swap(second[pick(level)], second[pick(level)]);
         PartialLayout a(problem), b(problem);
@@ -554,8 +564,8 @@ TEST(FailedNodes, NodesSharingAKeyHaveTheSameBestCompletion) {
             describe(objects, sentences, first) + "; and " + describe(objects, sentences, second);
         const int fewestA = BruteForce(problem, a, level, BruteForce::Rule::smallestCount).fewest();
         const int fewestB = BruteForce(problem, b, level, BruteForce::Rule::smallestCount).fewest();
-        if (reorder && !exchange && comparesOnlyForEquality(problem, axis)) {
-            EXPECT_EQ(fewestA, fewestB) << "reordered along axis " << axis << ": " << label;
+        if (reorder && !exchange && comparesOnlyForEquality(problem, axes)) {
+            EXPECT_EQ(fewestA, fewestB) << "reordered across axes " << axes << ": " << label;
         }
         const FailedNodes failed(problem);
         if (failed.key(a, level) == failed.key(b, level)) {

@@ -8,30 +8,41 @@ namespace {
 
 constexpr int extent[3] = {gridWidth, gridHeight, gridDepth};
 
-int coordinate(const Pos& p, int axis) {
+int& coordinate(Pos& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
-// The grid's cells in slices across the first axis (z, y, x) that the scene
-// compares only for equality, or in one slice when there is none. Several
-// such axes would allow more reorderings; one is enough to find the states
-// that differ by the order of their layers.
+// The cells that share their coordinates on `axes` form one slice.
+int sliceOf(int cell, int axes) {
+    Pos p = cellPos(cell);
+    int slice = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        if (axes >> axis & 1) slice = slice * extent[axis] + coordinate(p, axis);
+    return slice;
+}
+
+// The grid's cells in slices that may be reordered: across the axes that
+// the scene compares only for equality, as many slices as the scene allows
+// (one slice, the whole grid, when it allows none).
 std::vector<std::vector<int>> interchangeableSlices(const Problem& problem) {
-    for (int axis : {2, 1, 0}) {
-        if (!comparesOnlyForEquality(problem, axis)) continue;
-        std::vector<std::vector<int>> slices(extent[axis]);
-        for (int cell = 0; cell < cellCount; ++cell)
-            slices[coordinate(cellPos(cell), axis)].push_back(cell);
-        return slices;
+    int best = 0, bestCount = 1;
+    for (int axes = 1; axes < 8; ++axes) {
+        int count = 1;
+        for (int axis = 0; axis < 3; ++axis)
+            if (axes >> axis & 1) count *= extent[axis];
+        if (count > bestCount && comparesOnlyForEquality(problem, axes)) {
+            best = axes;
+            bestCount = count;
+        }
     }
-    std::vector<std::vector<int>> whole(1);
-    for (int cell = 0; cell < cellCount; ++cell) whole[0].push_back(cell);
-    return whole;
+    std::vector<std::vector<int>> slices(bestCount);
+    for (int cell = 0; cell < cellCount; ++cell) slices[sliceOf(cell, best)].push_back(cell);
+    return slices;
 }
 
 }  // namespace
 
-bool comparesOnlyForEquality(const Problem& problem, int axis) {
+bool comparesOnlyForEquality(const Problem& problem, int axes) {
     int used = 0;
     for (const std::vector<Link>& links : problem.earlier)
         for (const Link& link : links) used |= link.mask;
@@ -41,16 +52,17 @@ bool comparesOnlyForEquality(const Problem& problem, int axis) {
         for (int dx = 1 - gridWidth; dx < gridWidth; ++dx)
             for (int dy = 1 - gridHeight; dy < gridHeight; ++dy)
                 for (int dz = 1 - gridDepth; dz < gridDepth; ++dz) {
-                    Pos difference{dx, dy, dz};
-                    if (coordinate(difference, axis) != 1) continue;
-                    const bool verdict = isGood(relations[r], difference, origin);
-                    for (int other = 1 - extent[axis]; other < extent[axis]; ++other) {
-                        if (other == 0) continue;
-                        (axis == 0   ? difference.x
-                         : axis == 1 ? difference.y
-                                     : difference.z) = other;
-                        if (isGood(relations[r], difference, origin) != verdict) return false;
+                    const Pos difference{dx, dy, dz};
+                    Pos stand = difference;  // the differences on `axes` made 1
+                    bool differs = false;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        if (!(axes >> axis & 1)) continue;
+                        differs = differs || coordinate(stand, axis) != 0;
+                        coordinate(stand, axis) = 1;
                     }
+                    if (differs && isGood(relations[r], difference, origin) !=
+                                       isGood(relations[r], stand, origin))
+                        return false;
                 }
     }
     return true;

@@ -5,10 +5,12 @@
 // objects relate to on the same cells (objects without such a relation may
 // stand on the taken cells in any order). The subtrees below are then the
 // same, and a failure proven below one node holds below the other. Where the
-// scene's relations compare an axis only for equality (a scene without
-// "vor", "hinter" and "neben" never compares the layers by order or by
-// distance), a state with its slices across that axis reordered has the
-// same subtree as well, mapped cell by cell: such states share a key.
+// scene's relations compare some axes only for equality (a scene without
+// "vor", "hinter" and "neben" never compares layers by order or distance;
+// one with only "links von" and "rechts von" compares rows only for
+// equality), the slices across those axes can be reordered without changing
+// a count, so states that differ by the order of their slices have the same
+// subtree, mapped cell by cell, and share a key.
 
 #include <cstddef>
 #include <string>
@@ -19,10 +21,11 @@
 
 namespace vuro::placement {
 
-// Whether every relation set that the scene uses gives the same verdict for
-// every non-zero difference on `axis` (0 x, 1 y, 2 z): then exchanging two
-// values of that coordinate changes no count.
-bool comparesOnlyForEquality(const Problem& problem, int axis);
+// Whether every relation that the scene uses gives the same verdict for
+// every difference that is not zero on `axes` (a mask: 1 x, 2 y, 4 z), the
+// rest of the difference alike: then any reordering of the slices of cells
+// that share their coordinates on those axes changes no count.
+bool comparesOnlyForEquality(const Problem& problem, int axes);
 
 class FailedNodes {
   public:
