@@ -41,14 +41,19 @@ void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
     // The child's cheapest value, and its cheapest value besides the one
     // cell that holds the cheapest alone, if one does.
     const int cheapestValue = *std::min_element(child.begin(), child.end());
-    int holders = 0, lone = -1;
-    CellSet cheapestCells;
-    for (int c = 0; c < cellCount; ++c)
-        if (child[c] == cheapestValue) {
-            ++holders;
-            lone = c;
-            cheapestCells.add(c);
-        }
+    CellSet cheapestCells;  // built a word at a time, which compiles to a short loop
+    for (int w = 0; w < 3; ++w) {
+        std::uint64_t bits = 0;
+        for (int c = w * 64; c < std::min(cellCount, w * 64 + 64); ++c)
+            bits |= std::uint64_t{child[c] == cheapestValue} << (c - w * 64);
+        cheapestCells.words[w] = bits;
+    }
+    const int holders = cheapestCells.size();
+    int lone = -1;  // the one cell of the cheapest value, where only one has it
+    cheapestCells.anyOf([&](int c) {
+        lone = c;
+        return true;
+    });
     int secondValue = cheapestValue;
     if (holders == 1) {
         secondValue = unreachable;
@@ -332,10 +337,12 @@ class Matching {
 void fillValues(const PartialLayout& layout, const Forest& forest, int first, int end, int taken,
                 std::vector<CellValues>& values) {
     values.resize(std::max(values.size(), forest.order.size()));
+    CellValues closed;  // unreachable on the cells no object may take, 0 elsewhere
+    for (int c = 0; c < cellCount; ++c)
+        closed[c] = !layout.isOpen(c) || c == taken ? unreachable : 0;
     for (int i = first; i < end; ++i) {
         const CellValues& counts = layout.counts[forest.order[i]];
-        for (int c = 0; c < cellCount; ++c)
-            values[i][c] = !layout.isOpen(c) || c == taken ? unreachable : counts[c];
+        for (int c = 0; c < cellCount; ++c) values[i][c] = std::max(counts[c], closed[c]);
     }
 }
 
