@@ -157,6 +157,13 @@ const std::vector<Family> families = {
      8},
     // Chains of 93 and 95 houses (92 and 94 links).
     {"kette", {92, 94}, 0, [](int size, int) { return chainScene(size, 5); }, 1},
+    // Chains of their kind by number of links: seeds 1 to 5 put "xber" on
+    // every 3rd to 7th link, seed 6 on the first link only.
+    {"ketten",
+     {20, 40, 60, 80, 100, 120, 149},
+     0,
+     [](int size, int seed) { return chainScene(size, seed < 6 ? seed + 2 : size + 1); },
+     6},
     {"zwoelf",
      {12},
      0,
