@@ -119,7 +119,10 @@ class ExactSearch {
         CellSet alike;  // candidates whose subtree is known to fail like one already searched
         for (int cell = cellCount - 1; cell >= 0; --cell) {
             if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
-            if (alike.has(cell)) continue;
+            if (alike.has(cell)) {  // fails, one over the allowance at least (see Watch)
+                floor = std::min(floor, allowance - cost + 1);
+                continue;
+            }
             if (cost + childFloors[cell] > allowance) {
                 floor = std::min(floor, childFloors[cell]);
                 continue;
@@ -152,7 +155,9 @@ class ExactSearch {
     // changes no choice below if no node there would have c among its
     // smallest counts; taking d changes none if d is not among the cells of
     // a node whose choice the taken cells could empty. Then the subtree on d
-    // fails as the subtree on c did, with the same floor, and is skipped.
+    // fails as the subtree on c did, and is skipped. Its floor is only known
+    // to be above the allowance: below c, the cell c itself may have been
+    // an extra candidate cut by a bound lower than the floor returned.
     // With k loose objects watched at once, a node's choice can lose up to k
     // cells, so every cell of a choice of at most k cells is kept in
     // tightCells_, and skipped siblings must avoid them all.

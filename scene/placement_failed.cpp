@@ -76,8 +76,10 @@ FailedNodes::FailedNodes(const Problem& problem)
 
 // Per slice: one bit per cell for taken, then (cell in the slice, object)
 // for each object on it that an object at `level` or later relates to.
-// Sorting the slices makes reordered states alike. The end mark keeps the
-// slices apart: a place in a slice is below 150, never the mark's 255.
+// Sorting the slices makes reordered states alike. Every slice's bits take
+// the same number of bytes, and the end mark keeps the slices apart: a
+// place in a slice and an object (a scene holds at most 150) are below 150,
+// never the mark's 255.
 std::string FailedNodes::key(const PartialLayout& layout, int level) const {
     std::vector<std::string> slices(sliceCells_.size());
     for (std::size_t s = 0; s < sliceCells_.size(); ++s) {
@@ -109,10 +111,12 @@ int FailedNodes::floor(const std::string& key) const {
 }
 
 void FailedNodes::remember(const std::string& key, int floor) {
-    if (const auto known = floors_.find(key); known != floors_.end())
+    if (const auto known = floors_.find(key); known != floors_.end()) {
         known->second = std::max(known->second, floor);
-    else if (floors_.size() < capacity)
+    } else if (bytes_ < capacityBytes) {
         floors_.emplace(key, floor);
+        bytes_ += key.size() + bytesPerEntry;
+    }
 }
 
 }  // namespace vuro::placement

@@ -39,12 +39,16 @@ class FailedNodes {
     int floor(const std::string& key) const;
 
     // Records that every path below such a node adds at least `floor`.
-    // Once the table holds `capacity` keys it takes no new ones.
+    // Once its keys take about `capacityBytes` the table takes no new ones.
     void remember(const std::string& key, int floor);
 
-    static constexpr std::size_t capacity = 1 << 18;
+    static constexpr std::size_t capacityBytes = std::size_t{32} << 20;
 
   private:
+    // What a key costs besides its own bytes: the string, the map's node
+    // and bucket, the floor.
+    static constexpr std::size_t bytesPerEntry = 96;
+    std::size_t bytes_ = 0;
     std::vector<int> lastLater_;                // per object: its last later partner, or -1
     std::vector<std::vector<int>> sliceCells_;  // the grid in slices that may be reordered
     std::unordered_map<std::string, int> floors_;
