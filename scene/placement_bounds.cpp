@@ -1145,7 +1145,7 @@ int Bounds::room(const PartialLayout& layout, int level, int cell) {
     int least = cellCount;
     for (const Link& link : problem_.later[level]) {
         CellSet suits = near_.get(link.mask, true).holding[cell];
-        for (int w = 0; w < 3; ++w) suits.words[w] &= open.words[w];
+        suits.intersectWith(open);
         total += suits.size();
         least = std::min(least, suits.size());
     }

@@ -494,7 +494,6 @@ TEST(FailedNodes, FindsTheAxesComparedOnlyForEquality) {
 // `cells` with the slices of cells that share their coordinates on `axes`
 // reordered at random.
 std::vector<int> reorderedSlices(std::mt19937& random, const std::vector<int>& cells, int axes) {
-    const int extent[3] = {gridWidth, gridHeight, gridDepth};
     std::vector<Pos> slices;  // the coordinates on `axes` of every slice, the others 0
     for (int c = 0; c < cellCount; ++c) {
         const Pos p = cellPos(c);
@@ -515,7 +514,7 @@ std::vector<int> reorderedSlices(std::mt19937& random, const std::vector<int>& c
             if (axes & 4) p.z = images[s].z;
             break;
         }
-        moved.push_back((p.x * extent[1] + p.y) * extent[2] + p.z);
+        moved.push_back(cellIndex(p));
     }
     return moved;
 }

@@ -9,6 +9,10 @@ Pos cellPos(int cell) {
     return {cell / (gridHeight * gridDepth), cell / gridDepth % gridHeight, cell % gridDepth};
 }
 
+int cellIndex(Pos p) {
+    return (p.x * gridHeight + p.y) * gridDepth + p.z;
+}
+
 namespace {
 
 int offsetIndex(int dx, int dy, int dz) {

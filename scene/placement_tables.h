@@ -23,6 +23,7 @@ inline constexpr int unreachable = std::numeric_limits<int>::max() / 4;
 
 // A cell index runs x, then y, then z, z the fastest: the scan order.
 Pos cellPos(int cell);
+int cellIndex(Pos p);
 
 // A set of relations is a bit mask over the indices of the table `relations`.
 inline constexpr int maskCount = 1 << relationCount;
