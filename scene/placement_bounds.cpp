@@ -1011,15 +1011,16 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
 }
 
 // The node one level up, if the last tight bound there was taken on this
-// layout before the object of that level was placed, on a cell it does not
-// keep open, and no cell has opened since.
+// layout before the object of that level was placed, and no cell has opened
+// since. The placed object's own cell may stay open to the bounds (a loose
+// object, see the exact search): it was open to the parent as well, and an
+// object without later partners changes no count of the objects after it,
+// so the open cells and every count are the parent's.
 const Bounds::Narrowed* Bounds::narrowedParent(const PartialLayout& layout, int level) const {
     if (level == 0) return nullptr;
     const Narrowed& parent = narrowed_[level - 1];
     const int placed = layout.cell[level - 1];
-    if (!parent.valid || placed == noCell || parent.owner[placed] != noObject ||
-        layout.isOpen(placed))
-        return nullptr;
+    if (!parent.valid || placed == noCell || parent.owner[placed] != noObject) return nullptr;
     for (int c = 0; c < cellCount; ++c) {
         if (c != placed && layout.owner[c] != parent.owner[c]) return nullptr;
         if (layout.isOpen(c) && !parent.open.has(c)) return nullptr;

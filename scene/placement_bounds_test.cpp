@@ -230,8 +230,14 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
             prefix[level - 1] = candidates[random() % candidates.size()];
         }
         layout.place(problem, level - 1, prefix[level - 1]);
+        // An object without a later partner keeps its cell open to the
+        // bounds now and then, as the search does for such an object while
+        // it watches whether a sibling would fail alike.
+        if (problem.later[level - 1].empty() && random() % 2 == 0)
+            layout.loose.add(prefix[level - 1]);
     }
-    const std::string label = describe(objects, sentences, prefix);
+    const std::string label = describe(objects, sentences, prefix) +
+                              (layout.loose.empty() ? "" : ", the last cell open to the bounds");
 
     BruteForce anyLayout(problem, layout, level, BruteForce::Rule::anyCell);
     BruteForce reachable(problem, layout, level, BruteForce::Rule::smallestCount);
