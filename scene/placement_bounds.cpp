@@ -1121,7 +1121,12 @@ void Bounds::shareCells(const std::vector<std::vector<int>>& members,
 // often still holds one level down: if every object here was placed by one
 // search and still has its cell there among its narrowed cells, they stand
 // on distinct cells and meet every term between them, and no search is
-// needed. False only when no assignment exists.
+// needed. The search's answer depends on nothing but the objects and their
+// cells (the relation sets between them are the scene's), and the search
+// often meets the same objects on the same cells again, where the objects
+// placed since took none of their cells: such a search gets the answer it
+// got before (none is a proof about these objects and cells; any other
+// answer cuts nothing). False only when no assignment exists.
 bool Bounds::fitTogether(std::vector<int> objects, const std::vector<CellSet>& cells, int level,
                          WorkBudget& budget) {
     std::sort(objects.begin(), objects.end());
@@ -1131,11 +1136,25 @@ bool Bounds::fitTogether(std::vector<int> objects, const std::vector<CellSet>& c
             return witness_.search[level + i] == search && cells[i].has(witness_.cell[level + i]);
         }))
         return true;
+    // An object fits one byte: a scene has at most 150.
+    std::string key;
+    for (int i : objects) {
+        key.push_back(static_cast<char>(level + i));
+        for (std::uint64_t word : cells[i].words)
+            for (int b = 0; b < 8; ++b) key.push_back(static_cast<char>(word >> (8 * b)));
+    }
+    if (const auto known = jointAnswers_.find(key); known != jointAnswers_.end())
+        return known->second;
     std::vector<CellSet> start(cells.size());
     for (int i : objects) start[i] = cells[i];
     AssignmentSearch assignments(objects, arcs(level), level, jointAssignmentNodes, budget,
                                  &witness_);
-    return assignments.settle(std::move(start)) != Assignment::none;
+    const bool mayFit = assignments.settle(std::move(start)) != Assignment::none;
+    if (jointAnswerBytes_ < jointAnswerCapacity) {
+        jointAnswerBytes_ += key.size() + bytesPerAnswer;
+        jointAnswers_.emplace(std::move(key), mayFit);
+    }
+    return mayFit;
 }
 
 int Bounds::room(const PartialLayout& layout, int level, int cell) {

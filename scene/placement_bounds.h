@@ -8,6 +8,8 @@
 // allowance, and the anytime search when it cannot beat its best layout.
 
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "placement_tables.h"
@@ -222,6 +224,15 @@ class Bounds {
     NearCells near_;
     std::vector<Narrowed> narrowed_;  // per level
     Witness witness_;
+    // What searches for the groups met as a whole answered, by their
+    // objects and cells: true unless no assignment exists. Takes no new
+    // answers once its keys take about jointAnswerBytes.
+    std::unordered_map<std::string, bool> jointAnswers_;
+    std::size_t jointAnswerBytes_ = 0;
+    static constexpr std::size_t jointAnswerCapacity = std::size_t{16} << 20;
+    // What an answer takes besides its key's bytes: the string, the map's
+    // node and bucket.
+    static constexpr std::size_t bytesPerAnswer = 96;
 };
 
 // The fewest violations among `members` (ascending object indices, one
