@@ -377,6 +377,7 @@ Bounds::Bounds(const Problem& problem)
     : problem_(problem),
       suffixBound_(problem.count + 1, -1),
       forests_(forestKinds * (problem.count + 1)),
+      repeatsEarlierKind_(forestKinds * (problem.count + 1), -1),
       arcs_(problem.count + 1),
       narrowed_(problem.count + 1),
       witness_{std::vector<int>(problem.count, noCell), std::vector<int>(problem.count, 0), 0} {}
@@ -1181,6 +1182,31 @@ const Forest& Bounds::forest(int level, int kind) {
     return f;
 }
 
+bool Bounds::repeatsEarlierKind(int level, int kind) {
+    std::int8_t& known = repeatsEarlierKind_[forestKinds * level + kind];
+    if (known >= 0) return known == 1;
+    // A forest's values depend on its relations, not on the order its walk
+    // met them in: each tree's values at its root are the cheapest over its
+    // layouts, and the trees and what they leave out are the same.
+    auto relationsOf = [&](int k) {
+        const Forest& f = forest(level, k);
+        std::vector<std::array<int, 3>> links;
+        for (std::size_t i = 0; i < f.order.size(); ++i)
+            if (f.parent[i] >= 0) {
+                const int a = f.order[i];
+                const int b = f.order[static_cast<std::size_t>(f.parent[i])];
+                links.push_back({std::min(a, b), std::max(a, b), f.mask[i]});
+            }
+        std::sort(links.begin(), links.end());
+        return links;
+    };
+    const auto relations = relationsOf(kind);
+    known = 0;
+    for (int earlier = 0; earlier < kind && known == 0; ++earlier)
+        known = relationsOf(earlier) == relations ? 1 : 0;
+    return known == 1;
+}
+
 // In a tree, the unplaced objects pay their counts toward the placed objects
 // on free cells, and each tree relation is paid between two distinct cells;
 // every relation of the group outside the tree pays its fewest violations
@@ -1229,6 +1255,7 @@ int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& ti
     int largest = 0;
     CellValues kindFloors;
     for (int kind = 0; kind < forestKinds; ++kind) {
+        if (repeatsEarlierKind(level, kind)) continue;
         largest =
             std::max(largest, forestBound(layout, level, kind, tight, kindFloors, scratch, budget));
         if (largest > limit) break;

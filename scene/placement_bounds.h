@@ -117,6 +117,8 @@ class Bounds {
     // stopping at the first above `limit`; childFloors gets the largest
     // bound per cell. Every forest hangs from `level`'s object, so its tree
     // through the object, valued at each cell, bounds every child at once.
+    // A kind whose forest has the relations of an earlier kind's is left
+    // out: it gives the same values.
     int forestBounds(const PartialLayout& layout, int level, const Tight& tight, int limit,
                      CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget);
 
@@ -142,6 +144,9 @@ class Bounds {
     int room(const PartialLayout& layout, int level, int cell);
 
     const Forest& forest(int level, int kind);
+    // Whether the forest of `kind` at `level` has the relations of a forest
+    // of an earlier kind, which gives the same values.
+    bool repeatsEarlierKind(int level, int kind);
 
     // The last assignments that searches for the groups met as a whole
     // found: per object its cell and the search that put it there (0: none
@@ -220,6 +225,7 @@ class Bounds {
     std::vector<int> suffixBound_;
     std::map<std::vector<int>, int> groupMinima_;
     std::vector<Forest> forests_;
+    std::vector<std::int8_t> repeatsEarlierKind_;      // per level and kind: -1 not known yet, 0, 1
     std::vector<std::vector<std::vector<Arc>>> arcs_;  // per level, per object from the level on
     NearCells near_;
     std::vector<Narrowed> narrowed_;  // per level

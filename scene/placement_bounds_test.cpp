@@ -257,11 +257,24 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     // the forests of every kind and by the look ahead.
     std::vector<CellValues> scratch;
     std::vector<CellValues> childFloors(forestKinds);
+    int largestForest = 0;
     for (int kind = 0; kind < forestKinds; ++kind) {
         const int forest =
             bounds.forestBound(layout, level, kind, tight, childFloors[kind], scratch, budget);
         EXPECT_LE(forest, bestReached)
             << "forestBound of kind " << kind << " at level " << level << ": " << label;
+        largestForest = std::max(largestForest, forest);
+    }
+    // Over every kind at once, leaving out kinds that repeat an earlier
+    // kind's forest, the values are the largest of the kinds'.
+    CellValues combinedFloors;
+    EXPECT_EQ(bounds.forestBounds(layout, level, tight, lots, combinedFloors, scratch, budget),
+              largestForest)
+        << "forestBounds at level " << level << ": " << label;
+    for (int c = 0; c < cellCount; ++c) {
+        int largest = 0;
+        for (const CellValues& floors : childFloors) largest = std::max(largest, floors[c]);
+        EXPECT_EQ(combinedFloors[c], largest) << "forestBounds at cell " << c << ": " << label;
     }
     const Bounds::Lookahead ahead = bounds.lookahead(layout, level, scratch, budget);
     for (int c = 0; c < cellCount && !::testing::Test::HasFailure(); ++c) {
