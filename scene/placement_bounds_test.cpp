@@ -231,9 +231,11 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
         }
         layout.place(problem, level - 1, prefix[level - 1]);
         // An object without a later partner keeps its cell open to the
-        // bounds now and then, as the search does for such an object while
-        // it watches whether a sibling would fail alike.
-        if (problem.later[level - 1].empty() && random() % 2 == 0)
+        // bounds now and then (on every other cell, which draws nothing from
+        // `random`, so the scenes stay those the test has always drawn), as
+        // the search does for such an object while it watches whether a
+        // sibling would fail alike.
+        if (problem.later[level - 1].empty() && prefix[level - 1] % 2 == 0)
             layout.loose.add(prefix[level - 1]);
     }
     const std::string label = describe(objects, sentences, prefix) +
@@ -456,6 +458,57 @@ TEST(PlacementBounds, NoneExceedsTheCostOfThePassesAtTheRoot) {
         checked +=
             checkBoundsAtTheRoot(TestScene(objects, sentences), describe(objects, sentences, {}));
     }
+}
+
+// The tree calculation's merge against its definition: the parent on cell
+// p gains the cheapest that the child pays on another cell, its value there
+// and the relations between them, for every relation set and side, on child
+// values with one cheapest cell or many, and cells out of reach.
+TEST(PlacementBounds, MergeChildTakesTheCheapestOtherCell) {
+    const Tables& t = tables();
+    std::mt19937 random(41);
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    NearCells near;
+    const int trials = scenesPerPart / 10 + 1;
+    for (int mask = 1; mask < maskCount && !::testing::Test::HasFailure(); ++mask)
+        for (const bool childIsLater : {false, true})
+            for (int trial = 0; trial < trials; ++trial) {
+                Forest forest;
+                forest.order = {0, 1};
+                forest.parent = {-1, 0};
+                forest.mask = {0, mask};
+                forest.isLater = {false, childIsLater};
+                std::vector<CellValues> values(2);
+                // Few distinct values, so that the cheapest is often held by
+                // many cells; now and then by one alone.
+                const int spread = 1 + pick(4);
+                for (int c = 0; c < cellCount; ++c) {
+                    values[0][c] = pick(8) == 0 ? unreachable : pick(5);
+                    values[1][c] = pick(10) == 0 ? unreachable : 1 + pick(spread);
+                }
+                if (pick(3) == 0) values[1][pick(cellCount)] = 0;
+                const CellValues parent = values[0];
+                const CellValues child = values[1];
+                mergeChild(forest, 1, values, near);
+                for (int p = 0; p < cellCount; ++p) {
+                    int expected = parent[p];
+                    if (expected < unreachable) {
+                        int cheapest = unreachable;
+                        for (int c = 0; c < cellCount; ++c) {
+                            if (c == p || child[c] >= unreachable) continue;
+                            const int fails =
+                                childIsLater ? t.fails(mask, c, p) : t.fails(mask, p, c);
+                            cheapest = std::min(cheapest, child[c] + fails);
+                        }
+                        expected = std::min(unreachable, expected + cheapest);
+                    }
+                    ASSERT_EQ(values[0][p], expected)
+                        << "mask " << mask << (childIsLater ? ", child later" : ", child earlier")
+                        << ", parent cell " << p;
+                }
+            }
 }
 
 // A connected group of two or three objects on an empty grid.
