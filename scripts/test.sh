@@ -18,16 +18,20 @@ if [ "$sanitize" = ON ]; then
   # Leak checking is on; any report fails the run.
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The brute-force property tests of the placement bounds take up to about
+  # a minute each here when alone, twice that side by side with the rest.
+  timeout=300
 else
   dir=build
   type=Release
+  timeout=120
 fi
 
 werror=OFF
 if [ "${CI:-}" = true ]; then werror=ON; fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DSANITIZE="$sanitize" -DWARNINGS_AS_ERRORS="$werror" \
-  -DBUILD_TESTING=ON >/dev/null
+  -DBUILD_TESTING=ON -DTEST_TIMEOUT="$timeout" >/dev/null
 jobs=${JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
