@@ -64,8 +64,9 @@ PlacementResult placeScene(const std::vector<Object*>& scene, std::int64_t budge
     } else {
         work.limit = budget;
         progress.fallback = true;
-        const AnytimeResult fallback = searchAnytime(problem, bounds, frontCells, result.frontCost,
-                                                     exact.allowance, work, progress, report);
+        const AnytimeResult fallback =
+            searchAnytime(problem, bounds, frontCells, result.frontCost, exact.allowance,
+                          exact.deepestCells, exact.deepestLevel, work, progress, report);
         result.layout = layoutOf(scene, fallback.cells, fallback.cost);
         result.passes = fallback.cost + 1;
         result.provenCost = fallback.provenCost;

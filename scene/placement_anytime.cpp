@@ -24,6 +24,19 @@ class AnytimeSearch {
         limited_ = false;
         return descend(0, 0, discrepancies);
     }
+    // A sweep below the node that `cells` leads to at `level`, with up to
+    // `discrepancies` steps away from the order of the bounds. False when
+    // the budget ran out.
+    bool sweepBelow(const std::vector<int>& cells, int level, int discrepancies) {
+        int cost = 0;
+        for (int object = 0; object < level; ++object) {
+            cost += layout_.smallestCount(object);
+            layout_.place(problem_, object, cells[object]);
+        }
+        const bool goOn = descend(level, cost, discrepancies);
+        for (int object = level - 1; object >= 0; --object) layout_.remove(problem_, object);
+        return goOn;
+    }
     // Whether the last sweep left out a candidate for its rank.
     bool limited() const { return limited_; }
 
@@ -102,13 +115,20 @@ class AnytimeSearch {
 
 AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
                             const std::vector<int>& frontCells, int frontCost, int provenCost,
+                            const std::vector<int>& deepestCells, int deepestLevel,
                             WorkBudget& budget, Progress& progress, const ProgressReport& report) {
     AnytimeSearch search(problem, bounds, budget, progress, report);
     search.bestCells = frontCells;
     search.bestCost = frontCost;
     search.provenCost = provenCost;
     progress.bestCost = frontCost;
-    for (int discrepancies = 0; search.bestCost > provenCost; ++discrepancies) {
+    // The steps away from the order allowed below the deepest node: on the
+    // user-like scenes out of budget, 2 drew the cheapest layouts (0, 1 and
+    // 3 drew more violations in all).
+    constexpr int discrepanciesBelowDeepest = 2;
+    bool goOn = deepestLevel <= 0 ||
+                search.sweepBelow(deepestCells, deepestLevel, discrepanciesBelowDeepest);
+    for (int discrepancies = 0; goOn && search.bestCost > provenCost; ++discrepancies) {
         if (!search.sweep(discrepancies)) break;
         // A sweep that left nothing out searched the whole tree.
         if (!search.limited()) provenCost = search.bestCost;

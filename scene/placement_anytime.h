@@ -7,8 +7,10 @@
 // bounds, the cell that leaves the later partners the most room first) and
 // allows a growing number of steps away from that order (limited
 // discrepancy), and it never enters a subtree whose bound shows it cannot
-// beat the cheapest path met so far. It is deterministic: the same scene and
-// budget give the same path.
+// beat the cheapest path met so far. It starts below the deepest node that
+// the exact search reached, whose path stayed within an allowance all the
+// way down, and then sweeps from the root. It is deterministic: the same
+// scene and budget give the same path.
 
 #include <vector>
 
@@ -25,9 +27,11 @@ struct AnytimeResult {
 // Starts from the front-candidate path and returns the cheapest path met
 // within the budget, never one that costs more than the front path.
 // `provenCost`: no path costs less; the search stops once it meets a path
-// of that cost.
+// of that cost. `deepestCells`: the path to the node at `deepestLevel` that
+// the exact search reached deepest, searched below first.
 AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
                             const std::vector<int>& frontCells, int frontCost, int provenCost,
+                            const std::vector<int>& deepestCells, int deepestLevel,
                             WorkBudget& budget, Progress& progress, const ProgressReport& report);
 
 }  // namespace vuro::placement

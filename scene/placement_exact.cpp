@@ -34,6 +34,8 @@ class ExactSearch {
 
     const std::vector<int>& cells() const { return layout_.cell; }
     int foundCost() const { return foundCost_; }
+    int deepestLevel() const { return deepestLevel_; }
+    const std::vector<int>& deepestCells() const { return deepestCells_; }
 
   private:
     // Searches below a node of `level` reached with `cost`. On failure,
@@ -41,6 +43,11 @@ class ExactSearch {
     // path below the node adds.
     Outcome descend(int level, int cost, int allowance, int& floor) {
         if (!nodes_.enter()) return Outcome::exhausted;
+        if (level > deepestLevel_ || (level == deepestLevel_ && cost < deepestCost_)) {
+            deepestLevel_ = level;
+            deepestCost_ = cost;
+            deepestCells_ = layout_.cell;
+        }
         if (level == problem_.count) {
             foundCost_ = cost;
             return Outcome::found;
@@ -239,6 +246,11 @@ class ExactSearch {
 
     PartialLayout layout_;
     int foundCost_ = 0;
+    // The deepest node entered (the cheapest first met among the deepest):
+    // its level, cost, and every object's cell on its path.
+    int deepestLevel_ = -1;
+    int deepestCost_ = 0;
+    std::vector<int> deepestCells_;
     std::vector<CellValues> scratch_;          // the values of the tree calculations
     std::vector<CellValues> childFloors_;      // per level: what a path pays below each cell
     std::vector<CellValues> lookaheadFloors_;  // per level: the same from the look ahead
@@ -275,7 +287,11 @@ ExactResult searchExactly(const Problem& problem, Bounds& bounds,
             result.cost = search.foundCost();
             break;
         }
-        if (outcome == Outcome::exhausted) break;
+        if (outcome == Outcome::exhausted) {
+            result.deepestLevel = search.deepestLevel();
+            result.deepestCells = search.deepestCells();
+            break;
+        }
         allowance = std::min(floor, frontCost);
     }
     result.allowance = allowance;

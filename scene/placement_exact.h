@@ -19,6 +19,11 @@ struct ExactResult {
     int allowance = 0;       // the accepting pass's allowance, or the last proven cost
     std::vector<int> cells;  // the accepted path, per object
     int cost = 0;            // its cost
+    // When the budget ran out: the deepest node the passes reached (the
+    // cheapest such node first met), where the fallback starts. Its level
+    // and the cells of the objects placed above it.
+    int deepestLevel = 0;
+    std::vector<int> deepestCells;
 };
 
 // Runs passes from the proven cost of the scene on until one accepts a path
