@@ -122,12 +122,17 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
     search.bestCost = frontCost;
     search.provenCost = provenCost;
     progress.bestCost = frontCost;
-    // The steps away from the order allowed below the deepest node: on the
-    // user-like scenes out of budget, 2 drew the cheapest layouts (0, 1 and
-    // 3 drew more violations in all).
+    // Below the deepest node, then below its ancestors at three quarters,
+    // half and a quarter of its depth, each with up to two steps away from
+    // the order of the bounds: on the user-like scenes out of budget these
+    // drew the cheapest layouts (0, 1 or 3 steps, and the deepest node alone
+    // or with one or seven ancestors, drew more violations in all).
     constexpr int discrepanciesBelowDeepest = 2;
-    bool goOn = deepestLevel <= 0 ||
-                search.sweepBelow(deepestCells, deepestLevel, discrepanciesBelowDeepest);
+    constexpr int ancestorParts = 4;
+    bool goOn = true;
+    for (int part = ancestorParts; goOn && part >= 1 && search.bestCost > provenCost; --part)
+        if (const int level = deepestLevel * part / ancestorParts; level > 0)
+            goOn = search.sweepBelow(deepestCells, level, discrepanciesBelowDeepest);
     for (int discrepancies = 0; goOn && search.bestCost > provenCost; ++discrepancies) {
         if (!search.sweep(discrepancies)) break;
         // A sweep that left nothing out searched the whole tree.

@@ -9,7 +9,8 @@
 // discrepancy), and it never enters a subtree whose bound shows it cannot
 // beat the cheapest path met so far. It starts below the deepest node that
 // the exact search reached, whose path stayed within an allowance all the
-// way down, and then sweeps from the root. It is deterministic: the same
+// way down, and below a few of its ancestors, and then sweeps from the
+// root. It is deterministic: the same
 // scene and budget give the same path.
 
 #include <vector>
@@ -28,7 +29,8 @@ struct AnytimeResult {
 // within the budget, never one that costs more than the front path.
 // `provenCost`: no path costs less; the search stops once it meets a path
 // of that cost. `deepestCells`: the path to the node at `deepestLevel` that
-// the exact search reached deepest, searched below first.
+// the exact search reached deepest, searched below first (with some of its
+// ancestors).
 AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
                             const std::vector<int>& frontCells, int frontCost, int provenCost,
                             const std::vector<int>& deepestCells, int deepestLevel,
