@@ -128,10 +128,10 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
     // drew the cheapest layouts (0, 1 or 3 steps, and the deepest node alone
     // or with one or seven ancestors, drew more violations in all).
     constexpr int discrepanciesBelowDeepest = 2;
-    constexpr int ancestorParts = 4;
+    constexpr int quarters = 4;
     bool goOn = true;
-    for (int part = ancestorParts; goOn && part >= 1 && search.bestCost > provenCost; --part)
-        if (const int level = deepestLevel * part / ancestorParts; level > 0)
+    for (int depth = quarters; goOn && depth >= 1 && search.bestCost > provenCost; --depth)
+        if (const int level = deepestLevel * depth / quarters; level > 0)
             goOn = search.sweepBelow(deepestCells, level, discrepanciesBelowDeepest);
     for (int discrepancies = 0; goOn && search.bestCost > provenCost; ++discrepancies) {
         if (!search.sweep(discrepancies)) break;

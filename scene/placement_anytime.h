@@ -10,8 +10,7 @@
 // beat the cheapest path met so far. It starts below the deepest node that
 // the exact search reached, whose path stayed within an allowance all the
 // way down, and below a few of its ancestors, and then sweeps from the
-// root. It is deterministic: the same
-// scene and budget give the same path.
+// root. It is deterministic: the same scene and budget give the same path.
 
 #include <vector>
 

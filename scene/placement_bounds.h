@@ -232,7 +232,7 @@ class Bounds {
     Witness witness_;
     // What searches for the groups met as a whole answered, by their
     // objects and cells: true unless no assignment exists. Takes no new
-    // answers once its keys take about jointAnswerBytes.
+    // answers once they take about jointAnswerCapacity bytes.
     std::unordered_map<std::string, bool> jointAnswers_;
     std::size_t jointAnswerBytes_ = 0;
     static constexpr std::size_t jointAnswerCapacity = std::size_t{16} << 20;
