@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "placement_local.h"
+
 namespace vuro::placement {
 
 namespace {
@@ -129,6 +131,10 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
     // or with one or seven ancestors, drew more violations in all).
     constexpr int discrepanciesBelowDeepest = 2;
     constexpr int quarters = 4;
+    // Half of the budget for the sweeps, the rest for the local search from
+    // the cheapest path they met, which can leave the order of the tree.
+    const std::int64_t forLocalSearch = (budget.limit - budget.spent) / 2;
+    budget.limit -= forLocalSearch;
     bool goOn = true;
     for (int depth = quarters; goOn && depth >= 1 && search.bestCost > provenCost; --depth)
         if (const int level = deepestLevel * depth / quarters; level > 0)
@@ -138,9 +144,12 @@ AnytimeResult searchAnytime(const Problem& problem, Bounds& bounds,
         // A sweep that left nothing out searched the whole tree.
         if (!search.limited()) provenCost = search.bestCost;
     }
+    budget.limit += forLocalSearch;
+    const Path cheapest = improvePath(problem, {search.bestCells, search.bestCost}, provenCost,
+                                      budget, progress, report);
     AnytimeResult result;
-    result.cells = search.bestCells;
-    result.cost = search.bestCost;
+    result.cells = cheapest.cells;
+    result.cost = cheapest.cost;
     result.provenCost = provenCost;
     return result;
 }
