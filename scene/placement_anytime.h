@@ -10,7 +10,9 @@
 // beat the cheapest path met so far. It starts below the deepest node that
 // the exact search reached, whose path stayed within an allowance all the
 // way down, and below a few of its ancestors, and then sweeps from the
-// root. It is deterministic: the same scene and budget give the same path.
+// root. Half of the budget left goes to these sweeps, the other half to a
+// local search from the cheapest path they met (placement_local.h). It is
+// deterministic: the same scene and budget give the same path.
 
 #include <vector>
 
