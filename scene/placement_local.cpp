@@ -23,10 +23,10 @@ class PathSearch {
     const Path& current() const { return current_; }
 
     // Moves the object of `level` to another of its candidates, drawn at
-    // random, and places every later object again. Returns the cost of the
-    // new path, which accept() keeps and reject() undoes (the old path where
-    // the object has no other candidate); false once the budget has run out,
-    // with the move to be undone.
+    // random, and places every later object again: the new path (trialCost()),
+    // which accept() keeps and reject() undoes, is the old one where the
+    // object has no other candidate. False once the budget has run out,
+    // which ends the search in the middle of the move.
     bool tryMove(int level, NodeCounter& nodes, std::mt19937_64& random) {
         level_ = level;
         for (int object = problem_.count - 1; object >= level; --object)
@@ -63,7 +63,7 @@ class PathSearch {
 
     void reject() {
         for (int object = problem_.count - 1; object >= level_; --object)
-            if (layout_.cell[object] != noCell) layout_.remove(problem_, object);
+            layout_.remove(problem_, object);
         for (int object = level_; object < problem_.count; ++object)
             layout_.place(problem_, object, current_.cells[object]);
     }
