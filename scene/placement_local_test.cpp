@@ -62,8 +62,8 @@ TEST(PlacementLocalSearch, ReturnsACheaperPathOfTheTreeTheSameEveryRun) {
         const TestScene scene(generated.names, generated.sentences);
         const Problem problem = makeProblem(scene.list());
         const Path front = frontCandidatePath(problem);
-        const std::string label = std::to_string(c.objects) + " objects, seed " +
-                                  std::to_string(c.seed);
+        const std::string label =
+            std::to_string(c.objects) + " objects, seed " + std::to_string(c.seed);
         std::vector<Path> runs;
         for (int run = 0; run < 2; ++run) {
             WorkBudget budget{20'000, 0};
