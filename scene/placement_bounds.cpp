@@ -1269,7 +1269,10 @@ int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& ti
 // its own first forest shows. That forest is valued here for every p
 // without placing the object: the trees that hold a partner of the object
 // get the partner's count toward p and lose the cell p; the other trees are
-// valued once, with p still free, which can only lower them.
+// valued once, with p still free, which can only lower them. A tree whose
+// only partner is its root (a chain, say) is merged once as well, with p
+// free to every member, which can only lower it; for each p its root then
+// adds its relations toward p and keeps off p itself.
 Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
                                     std::vector<CellValues>& scratch, WorkBudget& budget) {
     Lookahead ahead;
@@ -1281,20 +1284,23 @@ Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
     for (int first = 0, end = 0; first < size; first = end) {
         end = first + 1;
         while (end < size && next.parent[end] >= 0) ++end;
-        bool holdsPartner = false;
+        std::vector<std::pair<int, int>> partners;
         for (int i = first; i < end; ++i)
             for (const Link& link : problem_.later[level])
-                if (link.other == next.order[i]) {
-                    holdsPartner = true;
-                    ahead.partners.push_back({i, link.mask});
-                }
-        if (holdsPartner) {
+                if (link.other == next.order[i]) partners.push_back({i, link.mask});
+        if (partners.empty()) {
+            fillValues(layout, next, first, end, noCell, scratch);
+            ahead.fixed += treeMinimum(next, first, end, scratch, near_);
+            budget.spent += end - first;
+        } else if (partners.size() == 1 && partners[0].first == first) {
+            fillValues(layout, next, first, end, noCell, scratch);
+            for (int i = end - 1; i > first; --i) mergeChild(next, i, scratch, near_);
+            ahead.rooted.push_back({scratch[first], partners[0].second});
+            budget.spent += end - first;
+        } else {
             ahead.trees.push_back({first, end});
-            continue;
+            ahead.partners.insert(ahead.partners.end(), partners.begin(), partners.end());
         }
-        fillValues(layout, next, first, end, noCell, scratch);
-        ahead.fixed += treeMinimum(next, first, end, scratch, near_);
-        budget.spent += end - first;
     }
     return ahead;
 }
@@ -1312,6 +1318,15 @@ int Bounds::lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, 
     for (auto [first, end] : ahead.trees) {
         total += treeMinimum(*ahead.next, first, end, scratch, near_);
         budget.spent += end - first;
+    }
+    // The partner itself takes another cell than the object.
+    for (const Lookahead::Rooted& tree : ahead.rooted) {
+        int cheapest = unreachable;
+        for (int c = 0; c < cellCount; ++c)
+            if (c != cell && tree.values[c] < unreachable)
+                cheapest = std::min(cheapest, tree.values[c] + t.fails(tree.mask, c, cell));
+        total = std::min(unreachable, total + cheapest);
+        ++budget.spent;
     }
     return total;
 }

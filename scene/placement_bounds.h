@@ -130,6 +130,13 @@ class Bounds {
         std::vector<std::pair<int, int>>
             partners;   // index in next->order, relations toward the object
         int fixed = 0;  // the relations left out plus the other trees' minima
+        // Trees whose only partner is their root: the root's values with
+        // every child merged, and the relations toward the object.
+        struct Rooted {
+            CellValues values;
+            int mask;
+        };
+        std::vector<Rooted> rooted;
     };
     Lookahead lookahead(const PartialLayout& layout, int level, std::vector<CellValues>& scratch,
                         WorkBudget& budget);
