@@ -1267,12 +1267,12 @@ int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& ti
 
 // A child that puts `level`'s object on cell p pays below it at least what
 // its own first forest shows. That forest is valued here for every p
-// without placing the object: the trees that hold a partner of the object
-// get the partner's count toward p and lose the cell p; the other trees are
-// valued once, with p still free, which can only lower them. A tree whose
-// only partner is its root (a chain, say) is merged once as well, with p
-// free to every member, which can only lower it; for each p its root then
-// adds its relations toward p and keeps off p itself.
+// without placing the object, with p free to every member but the object's
+// partners, which can only lower it. The trees without a partner are valued
+// once. In a tree with partners only the partners and their ancestors
+// depend on p: the rest is merged into them once, and for each p only they
+// are merged again, each partner with its relations toward p and kept off
+// p itself.
 Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
                                     std::vector<CellValues>& scratch, WorkBudget& budget) {
     Lookahead ahead;
@@ -1284,50 +1284,52 @@ Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
     for (int first = 0, end = 0; first < size; first = end) {
         end = first + 1;
         while (end < size && next.parent[end] >= 0) ++end;
-        std::vector<std::pair<int, int>> partners;
+        fillValues(layout, next, first, end, noCell, scratch);
+        budget.spent += end - first;
+        std::vector<int> mask(end - first, -1);  // per member: its relations toward the object
+        std::vector<bool> onPath(end - first, false);  // a partner or an ancestor of one
         for (int i = first; i < end; ++i)
-            for (const Link& link : problem_.later[level])
-                if (link.other == next.order[i]) partners.push_back({i, link.mask});
-        if (partners.empty()) {
-            fillValues(layout, next, first, end, noCell, scratch);
+            for (const Link& link : problem_.later[level]) {
+                if (link.other != next.order[i]) continue;
+                mask[i - first] = link.mask;
+                for (int a = i; a >= first && !onPath[a - first]; a = next.parent[a])
+                    onPath[a - first] = true;
+            }
+        if (!onPath[0]) {
             ahead.fixed += treeMinimum(next, first, end, scratch, near_);
-            budget.spent += end - first;
-        } else if (partners.size() == 1 && partners[0].first == first) {
-            fillValues(layout, next, first, end, noCell, scratch);
-            for (int i = end - 1; i > first; --i) mergeChild(next, i, scratch, near_);
-            ahead.rooted.push_back({scratch[first], partners[0].second});
-            budget.spent += end - first;
-        } else {
-            ahead.trees.push_back({first, end});
-            ahead.partners.insert(ahead.partners.end(), partners.begin(), partners.end());
+            continue;
         }
+        for (int i = end - 1; i > first; --i)
+            if (!onPath[i - first]) mergeChild(next, i, scratch, near_);
+        for (int i = end - 1; i >= first; --i)
+            if (onPath[i - first]) ahead.onPaths.push_back({i, mask[i - first], scratch[i]});
+        ahead.roots.push_back(first);
     }
     return ahead;
 }
 
-int Bounds::lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, int cell,
-                           std::vector<CellValues>& scratch, WorkBudget& budget) {
+int Bounds::lookaheadBound(const Lookahead& ahead, int cell, std::vector<CellValues>& scratch,
+                           WorkBudget& budget) {
     if (ahead.next == nullptr) return 0;
     const Tables& t = tables();
+    for (const Lookahead::OnPath& entry : ahead.onPaths) {
+        CellValues& values = scratch[entry.index];
+        values = entry.values;
+        if (entry.mask < 0) continue;
+        for (int c = 0; c < cellCount; ++c)
+            if (values[c] < unreachable) values[c] += t.fails(entry.mask, c, cell);
+        values[cell] = unreachable;
+    }
+    // Children come after their parents in the forest's order, and the
+    // entries are listed last first.
+    for (const Lookahead::OnPath& entry : ahead.onPaths)
+        if (ahead.next->parent[entry.index] >= 0)
+            mergeChild(*ahead.next, entry.index, scratch, near_);
     int total = ahead.fixed;
-    for (auto [first, end] : ahead.trees)
-        fillValues(layout, *ahead.next, first, end, cell, scratch);
-    for (auto [i, mask] : ahead.partners)
-        for (int c = 0; c < cellCount; ++c)
-            if (scratch[i][c] < unreachable) scratch[i][c] += t.fails(mask, c, cell);
-    for (auto [first, end] : ahead.trees) {
-        total += treeMinimum(*ahead.next, first, end, scratch, near_);
-        budget.spent += end - first;
-    }
-    // The partner itself takes another cell than the object.
-    for (const Lookahead::Rooted& tree : ahead.rooted) {
-        int cheapest = unreachable;
-        for (int c = 0; c < cellCount; ++c)
-            if (c != cell && tree.values[c] < unreachable)
-                cheapest = std::min(cheapest, tree.values[c] + t.fails(tree.mask, c, cell));
-        total = std::min(unreachable, total + cheapest);
-        ++budget.spent;
-    }
+    for (int root : ahead.roots)
+        total = std::min(unreachable,
+                         total + *std::min_element(scratch[root].begin(), scratch[root].end()));
+    budget.spent += static_cast<std::int64_t>(ahead.onPaths.size());
     return total;
 }
 

@@ -126,23 +126,24 @@ class Bounds {
     // for each cell of `level`'s object (see lookaheadBound).
     struct Lookahead {
         const Forest* next = nullptr;
-        std::vector<std::pair<int, int>> trees;  // [first, end) of each tree holding a partner
-        std::vector<std::pair<int, int>>
-            partners;   // index in next->order, relations toward the object
-        int fixed = 0;  // the relations left out plus the other trees' minima
-        // Trees whose only partner is their root: the root's values with
-        // every child merged, and the relations toward the object.
-        struct Rooted {
-            CellValues values;
+        int fixed = 0;  // the relations left out plus the minima of the trees without a partner
+        // The object's partners in the trees that hold one, and their
+        // ancestors, last in the forest's order first: the values of each
+        // with every child merged that is neither, and its relations toward
+        // the object (-1 for an ancestor that has none).
+        struct OnPath {
+            int index;
             int mask;
+            CellValues values;
         };
-        std::vector<Rooted> rooted;
+        std::vector<OnPath> onPaths;
+        std::vector<int> roots;  // the first entry of each tree that holds a partner
     };
     Lookahead lookahead(const PartialLayout& layout, int level, std::vector<CellValues>& scratch,
                         WorkBudget& budget);
     // What a child that puts `level`'s object on `cell` pays below it at least.
-    int lookaheadBound(const PartialLayout& layout, const Lookahead& ahead, int cell,
-                       std::vector<CellValues>& scratch, WorkBudget& budget);
+    int lookaheadBound(const Lookahead& ahead, int cell, std::vector<CellValues>& scratch,
+                       WorkBudget& budget);
 
     // With `level`'s object on `cell`: how many free cells its later
     // partners have left where their relations toward it hold. The fewest

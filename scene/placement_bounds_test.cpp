@@ -283,7 +283,7 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
         if (!layout.isFree(c)) continue;
         const Pos p = cellPos(c);
         const int count = anyLayout.countAt(level, c);
-        const int lookahead = count + bounds.lookaheadBound(layout, ahead, c, scratch, budget);
+        const int lookahead = count + bounds.lookaheadBound(ahead, c, scratch, budget);
         // Only a completion cheaper than a floor can break it.
         if (const int cheapest = anyLayout.fewestWith(c, lookahead); cheapest < lookahead)
             ADD_FAILURE() << "count " << count << " + lookaheadBound " << lookahead << " > "

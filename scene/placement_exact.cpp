@@ -94,15 +94,14 @@ class ExactSearch {
             for (int cell = cellCount - 1; cell >= 0; --cell) {
                 if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
                 lookaheadFloors[cell] =
-                    best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
+                    best + bounds_.lookaheadBound(ahead, cell, scratch_, budget_);
                 floor = std::min(floor, lookaheadFloors[cell]);
             }
             if (cost + floor > allowance) {
                 // A watched cell, once free, would be one more candidate here.
                 for (int w : extra)
                     if (cost + best +
-                            bounds_.lookaheadBound(layout_, ahead, watches_[w].cell, scratch_,
-                                                   budget_) <=
+                            bounds_.lookaheadBound(ahead, watches_[w].cell, scratch_, budget_) <=
                         allowance)
                         touch(watches_[w]);
                 return Outcome::failed;
@@ -115,8 +114,7 @@ class ExactSearch {
         for (int w : extra) {
             const int cell = watches_[w].cell;
             if (cost + childFloors[cell] <= allowance &&
-                cost + best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_) <=
-                    allowance)
+                cost + best + bounds_.lookaheadBound(ahead, cell, scratch_, budget_) <= allowance)
                 touch(watches_[w]);
         }
         floor = unreachable;
@@ -135,9 +133,8 @@ class ExactSearch {
                 continue;
             }
             if (const int childFloor =
-                    lookedAhead
-                        ? lookaheadFloors[cell]
-                        : best + bounds_.lookaheadBound(layout_, ahead, cell, scratch_, budget_);
+                    lookedAhead ? lookaheadFloors[cell]
+                                : best + bounds_.lookaheadBound(ahead, cell, scratch_, budget_);
                 cost + childFloor > allowance) {
                 floor = std::min(floor, childFloor);
                 continue;
