@@ -10,22 +10,6 @@ using namespace placement;
 
 namespace {
 
-// Places every object on the first candidate of its level (the last free
-// cell of smallest count in scan order) and returns the cells; `cost` gets
-// the path's cost.
-std::vector<int> frontPath(const Problem& problem, int& cost) {
-    PartialLayout layout(problem);
-    cost = 0;
-    for (int level = 0; level < problem.count; ++level) {
-        const int best = layout.smallestCount(level);
-        int cell = cellCount - 1;
-        while (!layout.isFree(cell) || layout.counts[level][cell] != best) --cell;
-        layout.place(problem, level, cell);
-        cost += best;
-    }
-    return layout.cell;
-}
-
 std::string relationsText(int count) {
     return std::to_string(count) + (count == 1 ? " Beziehung" : " Beziehungen");
 }

@@ -11,18 +11,10 @@ namespace vuro::placement {
 
 namespace {
 
-// Each object on the last free cell of its smallest count, in scan order.
+// The front-candidate path, where the fallback's search starts at the latest.
 Path frontCandidatePath(const Problem& problem) {
-    PartialLayout layout(problem);
     Path path;
-    for (int object = 0; object < problem.count; ++object) {
-        const int best = layout.smallestCount(object);
-        int cell = cellCount - 1;
-        while (!layout.isFree(cell) || layout.counts[object][cell] != best) --cell;
-        layout.place(problem, object, cell);
-        path.cost += best;
-    }
-    path.cells = layout.cell;
+    path.cells = frontPath(problem, path.cost);
     return path;
 }
 

@@ -125,6 +125,19 @@ int PartialLayout::smallestOpenCount(int object) const {
     return best;
 }
 
+std::vector<int> frontPath(const Problem& problem, int& cost) {
+    PartialLayout layout(problem);
+    cost = 0;
+    for (int level = 0; level < problem.count; ++level) {
+        const int best = layout.smallestCount(level);
+        int cell = cellCount - 1;
+        while (!layout.isFree(cell) || layout.counts[level][cell] != best) --cell;
+        layout.place(problem, level, cell);
+        cost += best;
+    }
+    return layout.cell;
+}
+
 Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cells, int cost) {
     Complex layout;
     for (std::size_t i = 0; i < scene.size(); ++i) {

@@ -170,6 +170,11 @@ struct PartialLayout {
     CellSet loose;
 };
 
+// Places every object on the first candidate of its level (the last free
+// cell of smallest count in scan order) and returns the cells; `cost` gets
+// the path's cost.
+std::vector<int> frontPath(const Problem& problem, int& cost);
+
 // The layout with object i of `scene` on cells[i].
 Complex layoutOf(const std::vector<Object*>& scene, const std::vector<int>& cells, int cost);
 
