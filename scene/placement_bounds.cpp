@@ -854,6 +854,15 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     return tight;
 }
 
+Bounds::Tight Bounds::untightened(int level) {
+    Tight tight;
+    narrowed_[level].valid = false;
+    if (level == problem_.count) return tight;
+    tight.bound.assign(forest(level, 0).treeLeftOut.size(), 0);
+    for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
+    return tight;
+}
+
 // Narrows `group` and, while it fails, sets aside the smallest ball of
 // relations around the member left without a cell that fails on its own and
 // narrows the rest again: a completion that pays a set of objects no more

@@ -105,6 +105,11 @@ class Bounds {
     };
     // The search stops adding to the bounds once their total reaches `enough`.
     Tight tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget);
+    // The tight bound without the narrowing, for a node where it is not worth
+    // its work: zero for every group (the forests count the smallest counts
+    // and the fewest violations themselves) and every cell left to `level`'s
+    // object. The next level then has nothing to start its narrowing from.
+    Tight untightened(int level);
 
     // A lower bound on all violations still to come: per group, the larger
     // of its tight bound and its tree in the forest of `kind`, whose values

@@ -211,16 +211,25 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     // As the search takes it: the tight bound at every level on the way, so
     // that each level starts from what the one before narrowed, which itself
     // started from its own; now and then with a small `enough`, so that a
-    // level stops early and the next one cannot start from it.
+    // level stops early and the next one cannot start from it, and now and
+    // then without narrowing at all (on every fifth cell, which draws nothing
+    // from `random`, so the scenes stay those the test has always drawn).
     auto enough = [&] { return random() % 3 == 0 ? 1 + static_cast<int>(random() % 3) : lots; };
+    auto tighten = [&](int object) {
+        const int limit = enough();
+        if (prefix[object] % 5 == 0)
+            bounds.untightened(object);
+        else
+            bounds.tightBound(layout, object, limit, budget);
+    };
     for (int object = 0; object + 1 < level; ++object) {
-        bounds.tightBound(layout, object, enough(), budget);
+        tighten(object);
         layout.place(problem, object, prefix[object]);
     }
     if (level > 0) {
         // Half the time the last object then takes a cell of its smallest
         // count, as in the search.
-        bounds.tightBound(layout, level - 1, enough(), budget);
+        tighten(level - 1);
         if (random() % 2 == 0) {
             const int smallest = layout.smallestCount(level - 1);
             std::vector<int> candidates;
@@ -278,6 +287,12 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
         for (const CellValues& floors : childFloors) largest = std::max(largest, floors[c]);
         EXPECT_EQ(combinedFloors[c], largest) << "forestBounds at cell " << c << ": " << label;
     }
+    // Where the search does not narrow, the forests stand on their own.
+    CellValues untightenedFloors;
+    EXPECT_LE(bounds.forestBounds(layout, level, bounds.untightened(level), lots, untightenedFloors,
+                                  scratch, budget),
+              bestReached)
+        << "forestBounds without narrowing at level " << level << ": " << label;
     const Bounds::Lookahead ahead = bounds.lookahead(layout, level, scratch, budget);
     for (int c = 0; c < cellCount && !::testing::Test::HasFailure(); ++c) {
         if (!layout.isFree(c)) continue;
@@ -289,7 +304,7 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
             ADD_FAILURE() << "count " << count << " + lookaheadBound " << lookahead << " > "
                           << cheapest << " at (" << p.x << "," << p.y << "," << p.z << ") at level "
                           << level << ": " << label;
-        int floor = 0;
+        int floor = untightenedFloors[c];
         for (const CellValues& floors : childFloors) floor = std::max(floor, floors[c]);
         const int cheapestReached = reachable.fewestWith(c, floor);
         if (cheapestReached == floor) continue;
@@ -297,6 +312,9 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
             EXPECT_LE(childFloors[kind][c], cheapestReached)
                 << "childFloors of kind " << kind << " at (" << p.x << "," << p.y << "," << p.z
                 << ") at level " << level << ": " << label;
+        EXPECT_LE(untightenedFloors[c], cheapestReached)
+            << "childFloors without narrowing at (" << p.x << "," << p.y << "," << p.z
+            << ") at level " << level << ": " << label;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "placement_exact.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "placement_failed.h"
@@ -9,11 +11,47 @@ namespace vuro::placement {
 
 namespace {
 
-// How often, in budget steps, a long search reports its progress.
 // Up to this many candidates, a node looks ahead before it builds forests.
 constexpr int fewCandidates = 8;
 
 enum class Outcome { found, failed, exhausted };
+
+// Narrowing, the part of the tight bound beyond the sums that the forests
+// count as well, costs more steps than all other bounds of a node together.
+// On many scenes it cuts a node in two or three; on others (long chains,
+// where the forests already see what it sees) hardly one in a thousand.
+// The search keeps a tally by margin (how far the allowance lies above the
+// cost and the cheaper bounds: 0, 1, 2, 3 or more) and narrows where it has
+// cut at least one node in fifty, during a margin's first runs, and on
+// every so many nodes besides, so that a margin where it starts to cut
+// later is noticed. Leaving a bound out only cuts fewer nodes: the first
+// path accepted stays the same.
+class NarrowingTally {
+  public:
+    // Whether to narrow at a node with this margin; counts the node.
+    bool worthNarrowing(int margin) {
+        Margin& m = margins_[std::clamp(margin, 0, lastMargin)];
+        ++m.nodes;
+        const bool narrow =
+            m.runs < firstRuns || m.cuts * cutsOneIn >= m.runs || m.nodes % sampleEvery == 0;
+        if (narrow) ++m.runs;
+        return narrow;
+    }
+    // Whether the narrowing at a node with this margin cut the node.
+    void cut(int margin) { ++margins_[std::clamp(margin, 0, lastMargin)].cuts; }
+
+  private:
+    static constexpr int lastMargin = 3;
+    static constexpr std::int64_t firstRuns = 64;
+    static constexpr std::int64_t cutsOneIn = 50;
+    static constexpr std::int64_t sampleEvery = 64;
+    struct Margin {
+        std::int64_t nodes = 0;
+        std::int64_t runs = 0;
+        std::int64_t cuts = 0;
+    };
+    std::array<Margin, lastMargin + 1> margins_{};
+};
 
 class ExactSearch {
   public:
@@ -73,10 +111,16 @@ class ExactSearch {
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
+        const int margin = allowance - cost - floor;
+        const bool narrow = narrowing_.worthNarrowing(margin);
         const Bounds::Tight tight =
-            bounds_.tightBound(layout_, level, allowance - cost + 1, budget_);
+            narrow ? bounds_.tightBound(layout_, level, allowance - cost + 1, budget_)
+                   : bounds_.untightened(level);
         floor = std::max(floor, tight.total());
-        if (cost + floor > allowance) return Outcome::failed;
+        if (cost + floor > allowance) {
+            narrowing_.cut(margin);
+            return Outcome::failed;
+        }
         // With few candidates, the look ahead at each of them comes first: it
         // sees the relations of this level's object to its partners exactly,
         // where a forest through the object leaves some out, and it often
@@ -254,6 +298,7 @@ class ExactSearch {
     std::vector<Watch> watches_;               // the loose objects placed, outermost first
     std::vector<int> tightCells_;              // cells of small choices below the watches
     FailedNodes failed_;
+    NarrowingTally narrowing_;
 };
 
 }  // namespace
