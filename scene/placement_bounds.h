@@ -7,6 +7,9 @@
 // exact search cuts a node when its cost so far plus a bound exceeds the
 // allowance, and the anytime search when it cannot beat its best layout.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -252,6 +255,43 @@ class Bounds {
     // What an answer takes besides its key's bytes: the string, the map's
     // node and bucket.
     static constexpr std::size_t bytesPerAnswer = 96;
+};
+
+// Where narrowing is worth its work. Narrowing, the part of the tight bound
+// beyond the sums that the forests count as well, costs more steps than all
+// other bounds of a node together. On many scenes it cuts a node in two or
+// three; on others (long chains, where the forests already see what it
+// sees) hardly one in a thousand. A search keeps a tally by margin (how far
+// the cost it may still add lies above the cheaper bounds: 0, 1, 2, 3 or
+// more) and narrows where it has cut at least one node in fifty, during a
+// margin's first runs, and on every so many nodes besides, so that a margin
+// where it starts to cut later is noticed. Leaving a bound out only cuts
+// fewer nodes: no search finds another path for it.
+class NarrowingTally {
+  public:
+    // Whether to narrow at a node with this margin; counts the node.
+    bool worthNarrowing(int margin) {
+        Margin& m = margins_[std::clamp(margin, 0, lastMargin)];
+        ++m.nodes;
+        const bool narrow =
+            m.runs < firstRuns || m.cuts * cutsOneIn >= m.runs || m.nodes % sampleEvery == 0;
+        if (narrow) ++m.runs;
+        return narrow;
+    }
+    // Whether the narrowing at a node with this margin cut the node.
+    void cut(int margin) { ++margins_[std::clamp(margin, 0, lastMargin)].cuts; }
+
+  private:
+    static constexpr int lastMargin = 3;
+    static constexpr std::int64_t firstRuns = 64;
+    static constexpr std::int64_t cutsOneIn = 50;
+    static constexpr std::int64_t sampleEvery = 64;
+    struct Margin {
+        std::int64_t nodes = 0;
+        std::int64_t runs = 0;
+        std::int64_t cuts = 0;
+    };
+    std::array<Margin, lastMargin + 1> margins_{};
 };
 
 // The fewest violations among `members` (ascending object indices, one

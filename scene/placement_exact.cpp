@@ -1,8 +1,6 @@
 #include "placement_exact.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "placement_failed.h"
@@ -15,43 +13,6 @@ namespace {
 constexpr int fewCandidates = 8;
 
 enum class Outcome { found, failed, exhausted };
-
-// Narrowing, the part of the tight bound beyond the sums that the forests
-// count as well, costs more steps than all other bounds of a node together.
-// On many scenes it cuts a node in two or three; on others (long chains,
-// where the forests already see what it sees) hardly one in a thousand.
-// The search keeps a tally by margin (how far the allowance lies above the
-// cost and the cheaper bounds: 0, 1, 2, 3 or more) and narrows where it has
-// cut at least one node in fifty, during a margin's first runs, and on
-// every so many nodes besides, so that a margin where it starts to cut
-// later is noticed. Leaving a bound out only cuts fewer nodes: the first
-// path accepted stays the same.
-class NarrowingTally {
-  public:
-    // Whether to narrow at a node with this margin; counts the node.
-    bool worthNarrowing(int margin) {
-        Margin& m = margins_[std::clamp(margin, 0, lastMargin)];
-        ++m.nodes;
-        const bool narrow =
-            m.runs < firstRuns || m.cuts * cutsOneIn >= m.runs || m.nodes % sampleEvery == 0;
-        if (narrow) ++m.runs;
-        return narrow;
-    }
-    // Whether the narrowing at a node with this margin cut the node.
-    void cut(int margin) { ++margins_[std::clamp(margin, 0, lastMargin)].cuts; }
-
-  private:
-    static constexpr int lastMargin = 3;
-    static constexpr std::int64_t firstRuns = 64;
-    static constexpr std::int64_t cutsOneIn = 50;
-    static constexpr std::int64_t sampleEvery = 64;
-    struct Margin {
-        std::int64_t nodes = 0;
-        std::int64_t runs = 0;
-        std::int64_t cuts = 0;
-    };
-    std::array<Margin, lastMargin + 1> margins_{};
-};
 
 class ExactSearch {
   public:
