@@ -266,7 +266,8 @@ class Bounds {
 // more) and narrows where it has cut at least one node in fifty, during a
 // margin's first runs, and on every so many nodes besides, so that a margin
 // where it starts to cut later is noticed. Leaving a bound out only cuts
-// fewer nodes: no search finds another path for it.
+// fewer nodes: the exact search accepts the same path, and the fallback
+// sees more nodes in the same steps.
 class NarrowingTally {
   public:
     // Whether to narrow at a node with this margin; counts the node.

@@ -71,6 +71,27 @@ TEST(VuroLayout, OutOfBudgetUsesTheCheapestLayoutMetWithAWarning) {
     EXPECT_EQ(result.status, 0);
 }
 
+// Scenes that once ran out of the budget: chains of 92 and 94 links and
+// twelve objects with 16 sentences. Each comes out exact, without a
+// warning, in the layout that the search narrowing at every node gave (on
+// the chains it now narrows at few), with the repository's pictures.
+TEST(VuroLayout, HardScenesComeOutExactWithinTheBudget) {
+#ifdef SANITIZED_BUILD
+    GTEST_SKIP() << "about a second each in the optimised build";
+#endif
+    for (const std::string name : {"kette92", "kette94", "zwoelf"}) {
+        SCOPED_TRACE(name);
+        const std::string testdata = SCENE_TESTDATA_DIR "/";
+        const RunResult result =
+            runProgram(VURO_LAYOUT_PATH, readFile(testdata + name + ".txt"), REPOSITORY_ROOT);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        const std::size_t lastPrompt = result.out.rfind("vuro> .\n");
+        ASSERT_NE(lastPrompt, std::string::npos);
+        EXPECT_EQ(result.out.substr(lastPrompt + 8), readFile(testdata + name + ".layout"));
+    }
+}
+
 TEST(VuroLayout, RefusesArgumentsOtherThanABudget) {
     const std::vector<std::string> wrong[] = {
         {"--budget"},     {"--budget", "-1"}, {"--budget", "12x"},
