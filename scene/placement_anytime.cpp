@@ -64,17 +64,17 @@ class AnytimeSearch {
         if (cost + floor >= bestCost) return true;
         const int margin = bestCost - 1 - cost - floor;
         const Bounds::Tight tight =
-            narrowing_.worthNarrowing(margin)
+            narrowingTally_.worthRunning(margin)
                 ? bounds_.tightBound(layout_, level, bestCost - cost, budget_)
                 : bounds_.untightened(level);
         if (cost + tight.total() >= bestCost) {
-            narrowing_.cut(margin);
+            narrowingTally_.cut(margin);
             return true;
         }
         const int best = layout_.smallestCount(level);
         CellValues childFloor;
         if (cost + bounds_.forestBounds(layout_, level, tight, bestCost - cost - 1, childFloor,
-                                        scratch_, budget_) >=
+                                        scratch_, forestTally_, budget_) >=
             bestCost)
             return true;
         // Candidates with the smaller bound first; among equal bounds, in the
@@ -118,7 +118,8 @@ class AnytimeSearch {
 
     PartialLayout layout_;
     std::vector<CellValues> scratch_;
-    NarrowingTally narrowing_;
+    CutTally narrowingTally_;  // by margin
+    CutTally forestTally_;     // by kind of forest
 };
 
 }  // namespace

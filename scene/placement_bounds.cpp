@@ -1258,15 +1258,20 @@ int Bounds::forestBound(const PartialLayout& layout, int level, int kind, const 
 }
 
 int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& tight, int limit,
-                         CellValues& childFloors, std::vector<CellValues>& scratch,
+                         CellValues& childFloors, std::vector<CellValues>& scratch, CutTally& kinds,
                          WorkBudget& budget) {
+    static_assert(forestKinds <= CutTally::classes);
     childFloors.fill(0);
     int largest = 0;
     CellValues kindFloors;
     for (int kind = 0; kind < forestKinds; ++kind) {
-        if (repeatsEarlierKind(level, kind)) continue;
-        largest =
-            std::max(largest, forestBound(layout, level, kind, tight, kindFloors, scratch, budget));
+        if (repeatsEarlierKind(level, kind) || (kind > 0 && !kinds.worthRunning(kind))) continue;
+        const int total = forestBound(layout, level, kind, tight, kindFloors, scratch, budget);
+        bool cut = total > limit && largest <= limit;
+        for (int c = 0; c < cellCount && !cut; ++c)
+            cut = layout.isFree(c) && kindFloors[c] > limit && childFloors[c] <= limit;
+        if (cut) kinds.cut(kind);
+        largest = std::max(largest, total);
         if (largest > limit) break;
         for (int c = 0; c < cellCount; ++c)
             childFloors[c] = std::max(childFloors[c], kindFloors[c]);

@@ -71,6 +71,50 @@ int treeMinimum(const Forest& forest, int first, int end, std::vector<CellValues
 // object is the first root.
 inline constexpr int forestKinds = 4;
 
+// Where a bound is worth its work. Narrowing, the part of the tight bound
+// beyond the sums that the forests count as well, costs more steps than all
+// other bounds of a node together. On many scenes it cuts a node in two or
+// three; on others (long chains, where the forests already see what it
+// sees) hardly one in a thousand. The forests of the kinds after the first
+// cost as much as the first each, and on many scenes they seldom cut what
+// the ones before them did not. A search keeps a tally of how often such a
+// bound cut (a node, or for the forests also a candidate) by class: for
+// narrowing the margin (how far the cost a path may still add lies above
+// the cheaper bounds: 0, 1, 2, 3 or more), for the forests the kind. It runs
+// the bound where it has cut at least once in fifty runs, during a class's
+// first 64 runs, and on every 64th node besides, so that a class where the
+// bound starts to cut later is noticed. Leaving a bound out only cuts fewer
+// nodes: the exact search accepts the same path, and the fallback sees more
+// nodes in the same steps.
+class CutTally {
+  public:
+    static constexpr int classes = 4;
+
+    // Whether to run the bound at a node of this class (clamped to the
+    // classes); counts the node.
+    bool worthRunning(int of) {
+        Class& c = classes_[std::clamp(of, 0, classes - 1)];
+        ++c.nodes;
+        const bool run =
+            c.runs < firstRuns || c.cuts * cutsOneIn >= c.runs || c.nodes % sampleEvery == 0;
+        if (run) ++c.runs;
+        return run;
+    }
+    // The bound, run at a node of this class, cut.
+    void cut(int of) { ++classes_[std::clamp(of, 0, classes - 1)].cuts; }
+
+  private:
+    static constexpr std::int64_t firstRuns = 64;
+    static constexpr std::int64_t cutsOneIn = 50;
+    static constexpr std::int64_t sampleEvery = 64;
+    struct Class {
+        std::int64_t nodes = 0;
+        std::int64_t runs = 0;
+        std::int64_t cuts = 0;
+    };
+    std::array<Class, classes> classes_{};
+};
+
 // The bounds of one scene, with what they keep between calls.
 class Bounds {
   public:
@@ -121,14 +165,18 @@ class Bounds {
     int forestBound(const PartialLayout& layout, int level, int kind, const Tight& tight,
                     CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget);
 
-    // forestBound over every kind of forest: returns the largest total,
+    // forestBound over the kinds of forest: returns the largest total,
     // stopping at the first above `limit`; childFloors gets the largest
     // bound per cell. Every forest hangs from `level`'s object, so its tree
     // through the object, valued at each cell, bounds every child at once.
     // A kind whose forest has the relations of an earlier kind's is left
-    // out: it gives the same values.
+    // out: it gives the same values. So is a kind after the first that
+    // `kinds` (a tally by kind, see CutTally) does not find worth its work;
+    // a kind cuts where its total or a free cell's bound is above `limit`
+    // and the kinds before it were not.
     int forestBounds(const PartialLayout& layout, int level, const Tight& tight, int limit,
-                     CellValues& childFloors, std::vector<CellValues>& scratch, WorkBudget& budget);
+                     CellValues& childFloors, std::vector<CellValues>& scratch, CutTally& kinds,
+                     WorkBudget& budget);
 
     // The next level's first forest, prepared to bound a child of `level`
     // for each cell of `level`'s object (see lookaheadBound).
@@ -255,44 +303,6 @@ class Bounds {
     // What an answer takes besides its key's bytes: the string, the map's
     // node and bucket.
     static constexpr std::size_t bytesPerAnswer = 96;
-};
-
-// Where narrowing is worth its work. Narrowing, the part of the tight bound
-// beyond the sums that the forests count as well, costs more steps than all
-// other bounds of a node together. On many scenes it cuts a node in two or
-// three; on others (long chains, where the forests already see what it
-// sees) hardly one in a thousand. A search keeps a tally by margin (how far
-// the cost it may still add lies above the cheaper bounds: 0, 1, 2, 3 or
-// more) and narrows where it has cut at least one node in fifty, during a
-// margin's first runs, and on every so many nodes besides, so that a margin
-// where it starts to cut later is noticed. Leaving a bound out only cuts
-// fewer nodes: the exact search accepts the same path, and the fallback
-// sees more nodes in the same steps.
-class NarrowingTally {
-  public:
-    // Whether to narrow at a node with this margin; counts the node.
-    bool worthNarrowing(int margin) {
-        Margin& m = margins_[std::clamp(margin, 0, lastMargin)];
-        ++m.nodes;
-        const bool narrow =
-            m.runs < firstRuns || m.cuts * cutsOneIn >= m.runs || m.nodes % sampleEvery == 0;
-        if (narrow) ++m.runs;
-        return narrow;
-    }
-    // Whether the narrowing at a node with this margin cut the node.
-    void cut(int margin) { ++margins_[std::clamp(margin, 0, lastMargin)].cuts; }
-
-  private:
-    static constexpr int lastMargin = 3;
-    static constexpr std::int64_t firstRuns = 64;
-    static constexpr std::int64_t cutsOneIn = 50;
-    static constexpr std::int64_t sampleEvery = 64;
-    struct Margin {
-        std::int64_t nodes = 0;
-        std::int64_t runs = 0;
-        std::int64_t cuts = 0;
-    };
-    std::array<Margin, lastMargin + 1> margins_{};
 };
 
 // The fewest violations among `members` (ascending object indices, one

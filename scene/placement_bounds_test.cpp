@@ -279,8 +279,11 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     // Over every kind at once, leaving out kinds that repeat an earlier
     // kind's forest, the values are the largest of the kinds'.
     CellValues combinedFloors;
-    EXPECT_EQ(bounds.forestBounds(layout, level, tight, lots, combinedFloors, scratch, budget),
-              largestForest)
+    // A tally that has not run yet runs every kind.
+    CutTally fresh;
+    EXPECT_EQ(
+        bounds.forestBounds(layout, level, tight, lots, combinedFloors, scratch, fresh, budget),
+        largestForest)
         << "forestBounds at level " << level << ": " << label;
     for (int c = 0; c < cellCount; ++c) {
         int largest = 0;
@@ -290,7 +293,7 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     // Where the search does not narrow, the forests stand on their own.
     CellValues untightenedFloors;
     EXPECT_LE(bounds.forestBounds(layout, level, bounds.untightened(level), lots, untightenedFloors,
-                                  scratch, budget),
+                                  scratch, fresh, budget),
               bestReached)
         << "forestBounds without narrowing at level " << level << ": " << label;
     const Bounds::Lookahead ahead = bounds.lookahead(layout, level, scratch, budget);

@@ -73,13 +73,13 @@ class ExactSearch {
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
         const int margin = allowance - cost - floor;
-        const bool narrow = narrowing_.worthNarrowing(margin);
+        const bool narrow = narrowingTally_.worthRunning(margin);
         const Bounds::Tight tight =
             narrow ? bounds_.tightBound(layout_, level, allowance - cost + 1, budget_)
                    : bounds_.untightened(level);
         floor = std::max(floor, tight.total());
         if (cost + floor > allowance) {
-            narrowing_.cut(margin);
+            narrowingTally_.cut(margin);
             return Outcome::failed;
         }
         // With few candidates, the look ahead at each of them comes first: it
@@ -114,7 +114,7 @@ class ExactSearch {
         }
         CellValues& childFloors = childFloors_[level];
         floor = bounds_.forestBounds(layout_, level, tight, allowance - cost, childFloors, scratch_,
-                                     budget_);
+                                     forestTally_, budget_);
         if (cost + floor > allowance) return Outcome::failed;
         for (int w : extra) {
             const int cell = watches_[w].cell;
@@ -259,7 +259,8 @@ class ExactSearch {
     std::vector<Watch> watches_;               // the loose objects placed, outermost first
     std::vector<int> tightCells_;              // cells of small choices below the watches
     FailedNodes failed_;
-    NarrowingTally narrowing_;
+    CutTally narrowingTally_;  // by margin
+    CutTally forestTally_;     // by kind of forest
 };
 
 }  // namespace
