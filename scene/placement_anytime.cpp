@@ -62,15 +62,9 @@ class AnytimeSearch {
         const int floor =
             bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor >= bestCost) return true;
-        const int margin = bestCost - 1 - cost - floor;
-        const Bounds::Tight tight =
-            narrowingTally_.worthRunning(margin)
-                ? bounds_.tightBound(layout_, level, bestCost - cost, budget_)
-                : bounds_.untightened(level);
-        if (cost + tight.total() >= bestCost) {
-            narrowingTally_.cut(margin);
-            return true;
-        }
+        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, bestCost - cost,
+                                                                 floor, narrowingTally_, budget_);
+        if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
         CellValues childFloor;
         if (cost + bounds_.forestBounds(layout_, level, tight, bestCost - cost - 1, childFloor,

@@ -863,6 +863,15 @@ Bounds::Tight Bounds::untightened(int level) {
     return tight;
 }
 
+Bounds::Tight Bounds::tightBoundWhereWorth(const PartialLayout& layout, int level, int enough,
+                                           int cheaper, CutTally& margins, WorkBudget& budget) {
+    const int margin = enough - 1 - cheaper;
+    if (!margins.worthRunning(margin)) return untightened(level);
+    Tight tight = tightBound(layout, level, enough, budget);
+    if (tight.total() >= enough) margins.cut(margin);
+    return tight;
+}
+
 // Narrows `group` and, while it fails, sets aside the smallest ball of
 // relations around the member left without a cell that fails on its own and
 // narrows the rest again: a completion that pays a set of objects no more
@@ -1267,10 +1276,12 @@ int Bounds::forestBounds(const PartialLayout& layout, int level, const Tight& ti
     for (int kind = 0; kind < forestKinds; ++kind) {
         if (repeatsEarlierKind(level, kind) || (kind > 0 && !kinds.worthRunning(kind))) continue;
         const int total = forestBound(layout, level, kind, tight, kindFloors, scratch, budget);
-        bool cut = total > limit && largest <= limit;
-        for (int c = 0; c < cellCount && !cut; ++c)
-            cut = layout.isFree(c) && kindFloors[c] > limit && childFloors[c] <= limit;
-        if (cut) kinds.cut(kind);
+        if (kind > 0) {
+            bool cut = total > limit && largest <= limit;
+            for (int c = 0; c < cellCount && !cut; ++c)
+                cut = layout.isFree(c) && kindFloors[c] > limit && childFloors[c] <= limit;
+            if (cut) kinds.cut(kind);
+        }
         largest = std::max(largest, total);
         if (largest > limit) break;
         for (int c = 0; c < cellCount; ++c)

@@ -157,6 +157,12 @@ class Bounds {
     // and the fewest violations themselves) and every cell left to `level`'s
     // object. The next level then has nothing to start its narrowing from.
     Tight untightened(int level);
+    // The tight bound where `margins` (a tally by margin, see CutTally)
+    // finds narrowing worth its work, else the untightened one. The margin
+    // is how far `enough` - 1 lies above `cheaper`, a bound the node already
+    // has; narrowing cuts the node where its total reaches `enough`.
+    Tight tightBoundWhereWorth(const PartialLayout& layout, int level, int enough, int cheaper,
+                               CutTally& margins, WorkBudget& budget);
 
     // A lower bound on all violations still to come: per group, the larger
     // of its tight bound and its tree in the forest of `kind`, whose values

@@ -72,16 +72,10 @@ class ExactSearch {
         // The cheaper bound first; the wider one only where it is needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
-        const int margin = allowance - cost - floor;
-        const bool narrow = narrowingTally_.worthRunning(margin);
-        const Bounds::Tight tight =
-            narrow ? bounds_.tightBound(layout_, level, allowance - cost + 1, budget_)
-                   : bounds_.untightened(level);
+        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(
+            layout_, level, allowance - cost + 1, floor, narrowingTally_, budget_);
         floor = std::max(floor, tight.total());
-        if (cost + floor > allowance) {
-            narrowingTally_.cut(margin);
-            return Outcome::failed;
-        }
+        if (cost + floor > allowance) return Outcome::failed;
         // With few candidates, the look ahead at each of them comes first: it
         // sees the relations of this level's object to its partners exactly,
         // where a forest through the object leaves some out, and it often
