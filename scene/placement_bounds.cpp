@@ -21,10 +21,14 @@ const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
                 near.around[p].push_back(
                     {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fails(c, p))});
     near.holding.resize(cellCount);
+    near.heldBy.resize(cellCount);
     near.fewest.resize(cellCount);
     for (int p = 0; p < cellCount; ++p)
         for (int c = 0; c < cellCount; ++c) {
-            if (c != p && fails(c, p) == 0) near.holding[p].add(c);
+            if (c != p && fails(c, p) == 0) {
+                near.holding[p].add(c);
+                near.heldBy[c].add(p);
+            }
             if (c != p && fails(c, p) == t.pairMinimum[mask]) near.fewest[p].add(c);
         }
     return near;
@@ -40,38 +44,50 @@ void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
     const NearCells::Entry& near = nearCells.get(forest.mask[i], forest.isLater[i]);
     // The child's cheapest value, and its cheapest value besides the one
     // cell that holds the cheapest alone, if one does.
-    const int cheapestValue = *std::min_element(child.begin(), child.end());
-    CellSet cheapestCells;  // built a word at a time, which compiles to a short loop
-    for (int w = 0; w < 3; ++w) {
-        std::uint64_t bits = 0;
-        for (int c = w * 64; c < std::min(cellCount, w * 64 + 64); ++c)
-            bits |= std::uint64_t{child[c] == cheapestValue} << (c - w * 64);
-        cheapestCells.words[w] = bits;
-    }
-    const int holders = cheapestCells.size();
+    int cheapestValue = child[0];
+    for (int v : child) cheapestValue = std::min(cheapestValue, v);
+    // With at most one failure per cell, the parent cells where the child
+    // can take its cheapest value with none failing: those that hold a
+    // cheapest child cell.
+    const bool oneFailure = near.worst == 1;
+    CellSet held;
+    int holders = 0;
     int lone = -1;  // the one cell of the cheapest value, where only one has it
-    cheapestCells.anyOf([&](int c) {
-        lone = c;
-        return true;
-    });
+    for (int c = 0; c < cellCount; ++c)
+        if (child[c] == cheapestValue) {
+            ++holders;
+            lone = c;
+            if (oneFailure)
+                for (int w = 0; w < 3; ++w) held.words[w] |= near.heldBy[c].words[w];
+        }
     int secondValue = cheapestValue;
     if (holders == 1) {
         secondValue = unreachable;
         for (int c = 0; c < cellCount; ++c)
             if (c != lone) secondValue = std::min(secondValue, child[c]);
+    } else {
+        lone = -1;
     }
     // Values at or above unreachable stay there: no sum below overflows, and
     // the result is capped.
-    if (near.worst == 1) {
-        // With at most one failure per cell, the cheapest value is taken at a
-        // cell of the child's cheapest value where none fail, if there is
-        // one; one more otherwise.
-        for (int p = 0; p < cellCount; ++p) {
-            if (parent[p] >= unreachable || (p == lone && holders == 1)) continue;
-            const bool holds = cheapestCells.intersects(near.holding[p]);
-            parent[p] = std::min(unreachable, parent[p] + cheapestValue + (holds ? 0 : 1));
-        }
-        if (holders > 1 || parent[lone] >= unreachable) return;
+    if (oneFailure) {
+        // The cheapest value is taken at a cell of the child's cheapest value
+        // where none fail, if there is one; one more otherwise. So every
+        // parent cell pays the cheapest value and one, less one where it
+        // holds a cheapest child cell: taking that one off first leaves a
+        // loop without branches, which the compiler turns into vector code
+        // (the merge is most of the search's time on long chains). The lone
+        // cell, which the child cannot share, is settled after.
+        const int lonesParent = lone >= 0 ? parent[lone] : 0;
+        held.anyOf([&](int p) {
+            --parent[p];
+            return false;
+        });
+        const int paid = cheapestValue + 1;
+        for (int& value : parent) value = std::min(unreachable, value + paid);
+        if (lone < 0) return;
+        parent[lone] = lonesParent;
+        if (parent[lone] >= unreachable) return;
         int cheapest = secondValue + 1;
         for (auto [c, fails] : near.around[lone]) cheapest = std::min(cheapest, child[c] + fails);
         parent[lone] = std::min(unreachable, parent[lone] + cheapest);

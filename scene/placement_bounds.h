@@ -42,6 +42,7 @@ class NearCells {
         int worst = 0;
         std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> around;  // cell, failures
         std::vector<CellSet> holding;  // per parent cell: the other child cells where none fail
+        std::vector<CellSet> heldBy;   // per child cell: the other parent cells where none fail
         std::vector<CellSet>
             fewest;  // per parent cell: the other child cells where the fewest fail
     };
