@@ -45,7 +45,7 @@ const Tables& tables() {
         for (int a = 0; a < cellCount; ++a)
             for (int b = 0; b < cellCount; ++b) {
                 const Pos pa = cellPos(a), pb = cellPos(b);
-                t.offset[a][b] =
+                t.offset[b][a] =
                     static_cast<std::int16_t>(offsetIndex(pa.x - pb.x, pa.y - pb.y, pa.z - pb.z));
             }
         return t;
@@ -72,6 +72,13 @@ Problem makeProblem(const std::vector<Object*>& scene) {
                     masks[j->second] |= 1 << r;
         }
         for (auto [j, mask] : masks) {
+            if (auto [rows, added] = problem.failRows.try_emplace(mask); added) {
+                const Tables& t = tables();
+                for (int reference = 0; reference < cellCount; ++reference)
+                    for (int carrier = 0; carrier < cellCount; ++carrier)
+                        rows->second[reference][carrier] =
+                            static_cast<std::uint8_t>(t.fails(mask, carrier, reference));
+            }
             problem.earlier[k].push_back({j, mask});
             problem.later[j].push_back({k, mask});
             problem.firstEarlier[k] = std::min(problem.firstEarlier[k], j);
@@ -88,18 +95,20 @@ PartialLayout::PartialLayout(const Problem& problem)
 }
 
 void PartialLayout::place(const Problem& problem, int object, int at) {
-    const Tables& t = tables();
     owner[at] = object;
     cell[object] = at;
-    for (const Link& link : problem.later[object])
-        for (int c = 0; c < cellCount; ++c) counts[link.other][c] += t.fails(link.mask, c, at);
+    for (const Link& link : problem.later[object]) {
+        const auto& fails = problem.failRows.at(link.mask)[at];
+        for (int c = 0; c < cellCount; ++c) counts[link.other][c] += fails[c];
+    }
 }
 
 void PartialLayout::remove(const Problem& problem, int object) {
-    const Tables& t = tables();
     const int at = cell[object];
-    for (const Link& link : problem.later[object])
-        for (int c = 0; c < cellCount; ++c) counts[link.other][c] -= t.fails(link.mask, c, at);
+    for (const Link& link : problem.later[object]) {
+        const auto& fails = problem.failRows.at(link.mask)[at];
+        for (int c = 0; c < cellCount; ++c) counts[link.other][c] -= fails[c];
+    }
     owner[at] = noObject;
     cell[object] = noCell;
 }

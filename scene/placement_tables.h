@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "layout.h"
@@ -37,13 +38,15 @@ struct Tables {
     std::array<std::array<std::uint8_t, offsetCount>, maskCount> violated{};
     // The fewest relations of mask that any two distinct cells violate.
     std::array<int, maskCount> pairMinimum{};
-    // offset[a][b]: the index of the difference cell a minus cell b.
+    // offset[b][a]: the index of the difference cell a minus cell b. A row
+    // holds every carrier toward one reference, which is how the counts are
+    // kept up to date as objects are placed.
     std::array<std::array<std::int16_t, cellCount>, cellCount> offset{};
 
     // How many relations of `mask`, carried by an object on cell `carrier`
     // toward one on cell `reference`, fail.
     int fails(int mask, int carrier, int reference) const {
-        return violated[mask][offset[carrier][reference]];
+        return violated[mask][offset[reference][carrier]];
     }
 };
 
@@ -93,6 +96,13 @@ struct Problem {
     std::vector<std::vector<Link>> later;    // per object: later objects related to it
     std::vector<int> firstEarlier;  // per object: its first related earlier object, or count
     std::vector<int> lastEarlier;   // per object: its last related earlier object, or -1
+    // For each relation set of the scene, per reference cell: how many of
+    // its relations fail for a carrier on each cell. Placing an object adds
+    // such a row to a partner's counts, in a loop the compiler turns into
+    // vector code; placing and removing objects is much of the fallback's
+    // work.
+    using FailRows = std::array<std::array<std::uint8_t, cellCount>, cellCount>;
+    std::map<int, FailRows> failRows;  // by mask
 };
 
 // Only the later object's lists count, and each reference once per relation;
