@@ -99,7 +99,8 @@ void PartialLayout::place(const Problem& problem, int object, int at) {
     cell[object] = at;
     for (const Link& link : problem.later[object]) {
         const auto& fails = problem.failRows.at(link.mask)[at];
-        for (int c = 0; c < cellCount; ++c) counts[link.other][c] += fails[c];
+        CellValues& partner = counts[link.other];
+        for (int c = 0; c < cellCount; ++c) partner[c] += fails[c];
     }
 }
 
@@ -107,7 +108,8 @@ void PartialLayout::remove(const Problem& problem, int object) {
     const int at = cell[object];
     for (const Link& link : problem.later[object]) {
         const auto& fails = problem.failRows.at(link.mask)[at];
-        for (int c = 0; c < cellCount; ++c) counts[link.other][c] -= fails[c];
+        CellValues& partner = counts[link.other];
+        for (int c = 0; c < cellCount; ++c) partner[c] -= fails[c];
     }
     owner[at] = noObject;
     cell[object] = noCell;
