@@ -628,16 +628,26 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
                 std::find(setAside[i].begin(), setAside[i].end(), j) != setAside[i].end())
                 continue;
             ++budget.spent;
-            // The relation set seen from j: the cells of i that suit each cell of j.
-            const std::vector<CellSet>& suits =
-                *std::find_if(arcsOf[j].begin(), arcsOf[j].end(), [&](const auto& back) {
-                     return back.other == level + i;
-                 })->fewest;
+            // The cells of j that suit some cell of i, gathered from the
+            // side with fewer cells: the relation set seen from i (the cells
+            // of j that suit each cell of i) or from j.
             CellSet kept;
-            cells[j].anyOf([&](int c) {
-                if (cells[i].intersects(suits[c])) kept.add(c);
-                return false;
-            });
+            if (cells[i].size() <= cells[j].size()) {
+                cells[i].anyOf([&](int c) {
+                    for (int w = 0; w < 3; ++w) kept.words[w] |= (*arc.fewest)[c].words[w];
+                    return false;
+                });
+                kept.intersectWith(cells[j]);
+            } else {
+                const std::vector<CellSet>& suits =
+                    *std::find_if(arcsOf[j].begin(), arcsOf[j].end(), [&](const auto& back) {
+                         return back.other == level + i;
+                     })->fewest;
+                cells[j].anyOf([&](int c) {
+                    if (cells[i].intersects(suits[c])) kept.add(c);
+                    return false;
+                });
+            }
             if (kept == cells[j]) continue;
             cells[j] = kept;
             if (kept.empty()) return j;
