@@ -31,7 +31,7 @@ struct PlacementResult {
 
 // Search steps that run out after a few seconds on a current desktop. Three
 // quarters go to the exact search; what it leaves goes to the fallback.
-inline constexpr std::int64_t defaultPlacementBudget = 8'000'000;
+inline constexpr std::int64_t defaultPlacementBudget = 10'000'000;
 
 // Text for standard error when the budget ran out: says so, and how many
 // relations the layout used breaks against how many are proven unavoidable.
