@@ -441,10 +441,8 @@ int Bounds::crossBound(const PartialLayout& layout, int level, WorkBudget& budge
     for (int j = level; j < problem_.count; ++j) {
         if (problem_.firstEarlier[j] >= level) continue;  // no placed partner: 0 on every cell
         ++budget.spent;
-        const int best = layout.smallestOpenCount(j);
         CellSet cheapest;
-        for (int c = 0; c < cellCount; ++c)
-            if (layout.isOpen(c) && layout.counts[j][c] == best) cheapest.add(c);
+        const int best = layout.smallestOpenCount(j, cheapest);
         total += best;
         // An object with at least as many cheap cells as there are unplaced
         // objects always finds one free: leave it out.
@@ -822,10 +820,8 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     std::vector<int> smallest(unplaced);
     for (std::size_t g = 0; g < members.size(); ++g)
         for (int i : members[g]) {
-            smallest[i] = layout.smallestOpenCount(level + i);
+            smallest[i] = layout.smallestOpenCount(level + i, start[i]);
             tight.bound[g] += smallest[i];
-            for (int c = 0; c < cellCount; ++c)
-                if (layout.isOpen(c) && layout.counts[level + i][c] == smallest[i]) start[i].add(c);
             for (const Link& link : problem_.earlier[level + i])
                 if (link.other >= level) tight.bound[g] += t.pairMinimum[link.mask];
         }

@@ -135,6 +135,20 @@ int PartialLayout::smallestOpenCount(int object) const {
         if (isOpen(c)) best = std::min(best, counts[object][c]);
     return best;
 }
+int PartialLayout::smallestOpenCount(int object, CellSet& cheapest) const {
+    const CellValues& count = counts[object];
+    int best = unreachable;
+    cheapest = CellSet{};
+    for (int c = 0; c < cellCount; ++c) {
+        if (!isOpen(c) || count[c] > best) continue;
+        if (count[c] < best) {
+            best = count[c];
+            cheapest = CellSet{};
+        }
+        cheapest.add(c);
+    }
+    return best;
+}
 
 std::vector<int> frontPath(const Problem& problem, int& cost) {
     PartialLayout layout(problem);

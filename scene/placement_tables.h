@@ -172,6 +172,8 @@ struct PartialLayout {
     // hold.
     bool isOpen(int cell) const { return owner[cell] == noObject || loose.has(cell); }
     int smallestOpenCount(int object) const;
+    // The same, and the open cells where `object` has it, in one pass.
+    int smallestOpenCount(int object, CellSet& cheapest) const;
     CellSet openCells() const;
 
     std::vector<CellValues> counts;  // per object and cell: violations toward placed objects
