@@ -396,7 +396,8 @@ Bounds::Bounds(const Problem& problem)
       repeatsEarlierKind_(forestKinds * (problem.count + 1), -1),
       arcs_(problem.count + 1),
       narrowed_(problem.count + 1),
-      witness_{std::vector<int>(problem.count, noCell), std::vector<int>(problem.count, 0), 0} {}
+      witness_{std::vector<int>(problem.count, noCell), std::vector<int>(problem.count, 0), 0},
+      conflicts_(problem.count, 0) {}
 
 // Groups share no relation, and a layout of all objects restricts to a
 // layout of each group on an empty grid, so the groups' minima add up.
@@ -678,21 +679,32 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
 enum class Assignment { found, none, unknown };
 
 // Narrowing can keep cells that no assignment uses once all members have
-// cells of their own; this search settles whether one exists. It fixes the
-// member with the fewest cells to each of them in turn and narrows again,
-// until every member has one cell (an assignment that meets every term) or
-// every choice fails (none exists). After `nodeLimit` choices, or once the
-// budget has run out, it gives up. With a witness, it tries each member's
-// cell there first and records the assignment it finds.
+// cells of their own; this search settles whether one exists. It fixes a
+// member to each of its cells in turn and narrows again, until every member
+// has one cell (an assignment that meets every term) or every choice fails
+// (none exists). After `nodeLimit` choices, or once the budget has run out,
+// it gives up. With a witness, it tries each member's cell there first and
+// records the assignment it finds.
+//
+// The member it fixes is the one with the fewest cells per conflict: how
+// often, over all searches so far, a member was left without cells or had
+// just been fixed when that happened (one more, so that none counts as
+// one). The members that the searches keep failing on are thus settled
+// first, and a search that cannot succeed fails after fewer choices; on
+// groups that compete for cells this decides many searches that the fewest
+// cells alone leave undecided after their choices. The order changes
+// nothing but how soon a search decides: none is still a proof.
 template <typename Arcs>
 class AssignmentSearch {
   public:
     AssignmentSearch(const std::vector<int>& members, const Arcs& arcsOf, int level, int nodeLimit,
-                     WorkBudget& budget, Bounds::Witness* witness = nullptr)
+                     std::vector<std::int64_t>& conflicts, WorkBudget& budget,
+                     Bounds::Witness* witness = nullptr)
         : members_(members),
           arcsOf_(arcsOf),
           level_(level),
           nodeLimit_(nodeLimit),
+          conflicts_(conflicts),
           budget_(budget),
           witness_(witness),
           isMember_(arcsOf.size(), false),
@@ -708,12 +720,16 @@ class AssignmentSearch {
     // not.
     Assignment settle(std::vector<CellSet> cells, int fixed = -1) {
         const std::vector<int> since{fixed};
-        if (narrow(members_, isMember_, arcsOf_, setAside_, level_, cells, budget_,
-                   fixed >= 0 ? &since : nullptr, fixed < 0) >= 0)
+        if (const int empty = narrow(members_, isMember_, arcsOf_, setAside_, level_, cells,
+                                     budget_, fixed >= 0 ? &since : nullptr, fixed < 0);
+            empty >= 0) {
+            ++conflicts_[level_ + empty];
+            if (fixed >= 0) ++conflicts_[level_ + fixed];
             return Assignment::none;
+        }
         int chosen = -1;
         for (int i : members_)
-            if (cells[i].size() > 1 && (chosen < 0 || cells[i].size() < cells[chosen].size()))
+            if (cells[i].size() > 1 && (chosen < 0 || fewerPerConflict(i, chosen, cells)))
                 chosen = i;
         if (chosen < 0) {  // each member has a cell of its own
             if (witness_ != nullptr) record(cells);
@@ -746,6 +762,12 @@ class AssignmentSearch {
     }
 
   private:
+    // Whether member i has fewer cells per conflict than member j.
+    bool fewerPerConflict(int i, int j, const std::vector<CellSet>& cells) const {
+        return cells[i].size() * (conflicts_[level_ + j] + 1) <
+               cells[j].size() * (conflicts_[level_ + i] + 1);
+    }
+
     void record(const std::vector<CellSet>& cells) {
         const int search = ++witness_->searches;
         for (int i : members_)
@@ -760,6 +782,7 @@ class AssignmentSearch {
     const Arcs& arcsOf_;
     int level_;
     int nodeLimit_;
+    std::vector<std::int64_t>& conflicts_;
     WorkBudget& budget_;
     Bounds::Witness* witness_;
     std::vector<bool> isMember_;
@@ -791,7 +814,7 @@ int Bounds::emptyGridTerms(int level, const std::vector<int>& group, WorkBudget&
     std::vector<CellSet> cells(unplaced);
     for (int i : members)
         for (int c = 0; c < cellCount; ++c) cells[i].add(c);
-    AssignmentSearch search(members, arcsOf, level, emptyGridAssignmentNodes, budget);
+    AssignmentSearch search(members, arcsOf, level, emptyGridAssignmentNodes, conflicts_, budget);
     return terms + (search.settle(cells) == Assignment::none ? 1 : 0);
 }
 
@@ -1188,8 +1211,8 @@ bool Bounds::fitTogether(std::vector<int> objects, const std::vector<CellSet>& c
         return known->second;
     std::vector<CellSet> start(cells.size());
     for (int i : objects) start[i] = cells[i];
-    AssignmentSearch assignments(objects, arcs(level), level, jointAssignmentNodes, budget,
-                                 &witness_);
+    AssignmentSearch assignments(objects, arcs(level), level, jointAssignmentNodes, conflicts_,
+                                 budget, &witness_);
     const bool mayFit = assignments.settle(std::move(start)) != Assignment::none;
     if (jointAnswerBytes_ < jointAnswerCapacity) {
         jointAnswerBytes_ += key.size() + bytesPerAnswer;

@@ -301,6 +301,9 @@ class Bounds {
     NearCells near_;
     std::vector<Narrowed> narrowed_;  // per level
     Witness witness_;
+    // Per object: how often the assignment searches failed on it (see
+    // AssignmentSearch), to choose whom they fix first.
+    std::vector<std::int64_t> conflicts_;
     // What searches for the groups met as a whole answered, by their
     // objects and cells: true unless no assignment exists. Takes no new
     // answers once they take about jointAnswerCapacity bytes.

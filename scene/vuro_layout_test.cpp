@@ -71,15 +71,19 @@ TEST(VuroLayout, OutOfBudgetUsesTheCheapestLayoutMetWithAWarning) {
     EXPECT_EQ(result.status, 0);
 }
 
-// Scenes that once ran out of the budget: chains of 92 and 94 links and
-// twelve objects with 16 sentences. Each comes out exact, without a
-// warning, in the layout that the search narrowing at every node gave (on
-// the chains it now narrows at few), with the repository's pictures.
+// Scenes that once ran out of the budget: chains of 92 and 94 links,
+// twelve objects with 16 sentences, and 120 objects in three unrelated
+// groups whose relations can all hold (there the searches for the groups'
+// joint assignment gave up until they fixed first the objects they kept
+// failing on). Each comes out exact, without a warning, in the layout
+// recorded, with the repository's pictures; the first three were recorded
+// from a search that narrowed at every node (on the chains it now narrows
+// at few).
 TEST(VuroLayout, HardScenesComeOutExactWithinTheBudget) {
 #ifdef SANITIZED_BUILD
     GTEST_SKIP() << "about a second each in the optimised build";
 #endif
-    for (const std::string name : {"kette92", "kette94", "zwoelf"}) {
+    for (const std::string name : {"kette92", "kette94", "zwoelf", "gruppen120"}) {
         SCOPED_TRACE(name);
         const std::string testdata = SCENE_TESTDATA_DIR "/";
         const RunResult result =
