@@ -39,8 +39,8 @@ struct Tables {
     // The fewest relations of mask that any two distinct cells violate.
     std::array<int, maskCount> pairMinimum{};
     // offset[b][a]: the index of the difference cell a minus cell b. A row
-    // holds every carrier toward one reference, which is how the counts are
-    // kept up to date as objects are placed.
+    // holds every carrier toward one reference, so that the loops over the
+    // carriers read it in order.
     std::array<std::array<std::int16_t, cellCount>, cellCount> offset{};
 
     // How many relations of `mask`, carried by an object on cell `carrier`
