@@ -481,11 +481,13 @@ std::vector<bool> Bounds::boundToSmallestCount(const PartialLayout& layout, int 
     std::vector<bool> bound(unplaced, false);
     for (int i = 0; i < unplaced; ++i) {
         if (problem_.lastEarlier[level + i] >= level) continue;
-        const CellValues& counts = layout.counts[level + i];
-        const int smallest = layout.smallestOpenCount(level + i);
+        CellSet cheapest;
+        layout.smallestOpenCount(level + i, cheapest);
         int free = 0;
-        for (int c = 0; c < cellCount; ++c)
-            if (layout.isFree(c) && !layout.loose.has(c) && counts[c] == smallest) ++free;
+        cheapest.anyOf([&](int c) {
+            free += layout.isFree(c) && !layout.loose.has(c);
+            return false;
+        });
         bound[i] = free > i + loose;
     }
     return bound;

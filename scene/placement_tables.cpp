@@ -129,12 +129,6 @@ CellSet PartialLayout::openCells() const {
     return open;
 }
 
-int PartialLayout::smallestOpenCount(int object) const {
-    int best = unreachable;
-    for (int c = 0; c < cellCount; ++c)
-        if (isOpen(c)) best = std::min(best, counts[object][c]);
-    return best;
-}
 int PartialLayout::smallestOpenCount(int object, CellSet& cheapest) const {
     const CellValues& count = counts[object];
     int best = unreachable;

@@ -171,8 +171,8 @@ struct PartialLayout {
     // stays true, and it stays true whichever of those cells the objects
     // hold.
     bool isOpen(int cell) const { return owner[cell] == noObject || loose.has(cell); }
-    int smallestOpenCount(int object) const;
-    // The same, and the open cells where `object` has it, in one pass.
+    // The smallest count of `object` over the open cells, and the open
+    // cells where it has it.
     int smallestOpenCount(int object, CellSet& cheapest) const;
     CellSet openCells() const;
 
