@@ -397,7 +397,8 @@ Bounds::Bounds(const Problem& problem)
       arcs_(problem.count + 1),
       narrowed_(problem.count + 1),
       witness_{std::vector<int>(problem.count, noCell), std::vector<int>(problem.count, 0), 0},
-      conflicts_(problem.count, 0) {}
+      conflicts_(problem.count, 0),
+      termsLeftOut_(static_cast<std::size_t>(problem.count) * (problem.count + 1), 0) {}
 
 // Groups share no relation, and a layout of all objects restricts to a
 // layout of each group on an empty grid, so the groups' minima add up.
@@ -874,7 +875,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         if (g == 0 && parts.restHoldsLevelObject) tight.levelCells = cells[0];
         // With more parts, the recount costs more than it cuts.
         if (parts.count == 1 && total < enough &&
-            missesOneMore(members[g], parts, bound, start, layout, level, budget)) {
+            missesOneMore(members[g], parts, bound, start, cells, layout, level, budget)) {
             ++tight.bound[g];
             ++total;
             // The term missed besides may be the one the rest misses with the
@@ -1033,46 +1034,95 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
 }
 
 // Every completion misses a term of the first failing part, which fails on
-// its own. If it missed no more than parts.count terms of the group, the
-// group without that one term would not show parts.count failing parts; so
-// when it still does without each single term of the first part, every
-// completion misses one more. The terms are the relation sets between
-// members of the part, and the counts of its members that are not held to
-// their smallest count (a held member pays exactly that in every completion
-// the search reaches).
+// its own. If it missed no more than the one term of the group (the group
+// has one failing part), the group without that one term would narrow
+// without a failure; so when it still fails without each single term of the
+// part, every completion misses one more. The terms are the relation sets
+// between members of the part, and the counts of its members that are not
+// held to their smallest count (a held member pays exactly that in every
+// completion the search reaches).
+// `restCells`: the cells that the rest of the group (parts.rest) was
+// narrowed to without the part.
 bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& parts,
                            const std::vector<bool>& held, const std::vector<CellSet>& start,
-                           const PartialLayout& layout, int level, WorkBudget& budget) {
-    if (parts.balls.empty()) return false;
+                           const std::vector<CellSet>& restCells, const PartialLayout& layout,
+                           int level, WorkBudget& budget) {
+    if (parts.count != 1 || parts.balls.empty()) return false;
     const std::vector<int>& ball = parts.balls.front();
     if (ball.size() > largestPartToTry) return false;
     const auto& arcsOf = arcs(level);
     const int unplaced = problem_.count - level;
     const CellSet open = layout.openCells();
-    std::vector<CellSet> cells(unplaced);
-    // Counts the failing parts with the relation set between a and b left
-    // out, or, when b < 0, with a's count left out.
+    std::vector<bool> isMember(unplaced, false);
+    for (int i : group) isMember[i] = true;
+    // An assignment that meets every term of the group but one of the part
+    // meets every term of the rest, so it uses only cells that the rest was
+    // narrowed to: narrowing the group from there without that term still
+    // keeps every cell it uses, and a failure still proves that none
+    // exists. Narrowing keeps the largest cells below its start that every
+    // term leaves as they are, in whatever order it looks at the terms, and
+    // leaving terms out only keeps more; the rest's cells were narrowed
+    // with every term of the rest, so only the terms the rest left out need
+    // a look: those of the part's members, and the one cell of a member of
+    // the rest that has one, which the part's members did not give up.
+    std::vector<CellSet> from = start;
+    std::vector<int> since;
+    if (parts.restMet) {
+        for (int i : parts.rest) from[i] = restCells[i];
+        std::vector<bool> queued(unplaced, false);
+        auto look = [&](int i) {
+            if (isMember[i] && !queued[i]) {
+                queued[i] = true;
+                since.push_back(i);
+            }
+        };
+        for (int a : ball) {
+            look(a);
+            for (const Arc& arc : arcsOf[a]) look(arc.other - level);
+        }
+        for (int i : parts.rest)
+            if (from[i].size() == 1) look(i);
+    } else {
+        since = group;
+    }
+    // Whether the group still fails with the relation set between a and b
+    // left out, or, when b < 0, with a's count left out.
     auto stillFails = [&](int a, int b) {
         std::vector<std::vector<int>> setAside(unplaced);
-        std::vector<CellSet> without = start;
+        std::vector<CellSet> cells = from;
         if (b < 0) {
-            without[a] = open;
+            cells[a] = open;
         } else {
             setAside[a].push_back(b);
             setAside[b].push_back(a);
         }
-        return failingParts(group, held, without, cells, setAside, level, parts.count, nullptr,
-                            budget)
-                   .count >= parts.count;
+        return narrow(group, isMember, arcsOf, setAside, level, cells, budget, &since) >= 0;
     };
+    // The terms, (a, -1) for a's count. Most groups narrow without the one
+    // term that a mistake in the scene put there, and the same term tends
+    // to be the one again and again: the terms that have let a group narrow
+    // most often are tried first. The order changes only how soon the
+    // answer is known.
+    std::vector<std::pair<int, int>> terms;
     for (int a : ball) {
-        if (!held[a] && !(start[a] == open) && !stillFails(a, -1)) return false;
-        for (const Arc& arc : arcsOf[a]) {
-            const int b = arc.other - level;
-            if (b > a && std::find(ball.begin(), ball.end(), b) != ball.end() && !stillFails(a, b))
-                return false;
-        }
+        if (!held[a] && !(start[a] == open)) terms.emplace_back(a, -1);
+        for (const Arc& arc : arcsOf[a])
+            if (const int b = arc.other - level;
+                b > a && std::find(ball.begin(), ball.end(), b) != ball.end())
+                terms.emplace_back(a, b);
     }
+    auto slot = [&](std::pair<int, int> term) {
+        const int second = term.second < 0 ? problem_.count : level + term.second;
+        return (level + term.first) * (problem_.count + 1) + second;
+    };
+    std::stable_sort(terms.begin(), terms.end(), [&](auto x, auto y) {
+        return termsLeftOut_[slot(x)] > termsLeftOut_[slot(y)];
+    });
+    for (const auto& term : terms)
+        if (!stillFails(term.first, term.second)) {
+            ++termsLeftOut_[slot(term)];
+            return false;
+        }
     return true;
 }
 

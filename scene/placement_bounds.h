@@ -267,7 +267,8 @@ class Bounds {
                               const Narrowed* parent, WorkBudget& budget);
     bool missesOneMore(const std::vector<int>& group, const FailingParts& parts,
                        const std::vector<bool>& held, const std::vector<CellSet>& start,
-                       const PartialLayout& layout, int level, WorkBudget& budget);
+                       const std::vector<CellSet>& restCells, const PartialLayout& layout,
+                       int level, WorkBudget& budget);
     bool inheritsCells(const Narrowed& parent, const std::vector<int>& group,
                        const std::vector<int>& smallest, int placed) const;
 
@@ -304,6 +305,10 @@ class Bounds {
     // Per object: how often the assignment searches failed on it (see
     // AssignmentSearch), to choose whom they fix first.
     std::vector<std::int64_t> conflicts_;
+    // Per term of a group (a relation set between two objects, or an
+    // object's count, by the objects' indices, the count after the last
+    // object): how often the group narrowed without it (see missesOneMore).
+    std::vector<std::int64_t> termsLeftOut_;
     // What searches for the groups met as a whole answered, by their
     // objects and cells: true unless no assignment exists. Takes no new
     // answers once they take about jointAnswerCapacity bytes.
