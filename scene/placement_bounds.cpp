@@ -366,8 +366,9 @@ constexpr int exactGroupSize = 10;
 // Larger groups nearly always fit on the empty grid, and a search that
 // shows when they do not takes too long.
 constexpr std::size_t emptyGridGroupSize = 30;
-// Failing parts up to this size are tried without each of their terms.
-constexpr std::size_t largestPartToTry = 12;
+// Failing parts up to this size are tried without each of their terms; on
+// larger ones the narrowings, one per term, cost more than they cut.
+constexpr std::size_t largestPartToTry = 24;
 
 }  // namespace
 
