@@ -85,6 +85,24 @@ class ExactSearch {
         for (int cell = 0; cell < cellCount; ++cell)
             candidates += layout_.isFree(cell) && layout_.counts[level][cell] == best;
         const std::vector<int> extra = noteCandidates(level, best, candidates);
+        // A lone candidate goes down without this node's look ahead and
+        // forests: for that one cell they value nearly what the child's own
+        // bounds value with the object placed, and on long forced runs they
+        // were two of each node's three tree calculations. Bounds only cut,
+        // so leaving them out changes no result, only the node where a
+        // failure shows. A watched cell that could become a candidate here
+        // still needs them (see Watch).
+        if (candidates == 1 && extra.empty()) {
+            int cell = cellCount - 1;
+            while (!layout_.isFree(cell) || layout_.counts[level][cell] != best) --cell;
+            layout_.place(problem_, level, cell);
+            int below = 0;
+            const Outcome outcome = descend(level + 1, cost + best, allowance, below);
+            if (outcome != Outcome::failed) return outcome;
+            layout_.remove(problem_, level);
+            floor = best + below;
+            return Outcome::failed;
+        }
         const Bounds::Lookahead ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
         CellValues& lookaheadFloors = lookaheadFloors_[level];
         const bool lookedAhead = ahead.next != nullptr && candidates <= fewCandidates;
