@@ -81,7 +81,8 @@ inline constexpr int forestKinds = 4;
 // the ones before them did not. A search keeps a tally of how often such a
 // bound cut (a node, or for the forests also a candidate) by class: for
 // narrowing the margin (how far the cost a path may still add lies above
-// the cheaper bounds: 0, 1, 2, 3 or more), for the forests the kind. It runs
+// the cheaper bounds: 0, 1, 2, 3 or more), for the forests the kind, and
+// for the forests after a look ahead the number of candidates. It runs
 // the bound where it has cut at least once in fifty runs, during a class's
 // first 64 runs, and on every 64th node besides, so that a class where the
 // bound starts to cut later is noticed. Leaving a bound out only cuts fewer

@@ -11,6 +11,10 @@ namespace {
 
 // Up to this many candidates, a node looks ahead before it builds forests.
 constexpr int fewCandidates = 8;
+// Up to this many, the look ahead alone values the candidates: the forests
+// seldom cut one that it did not, each of their kinds costs a tree
+// calculation, and every child's own forests see the object placed.
+constexpr int lookaheadAloneUpTo = 2;
 
 enum class Outcome { found, failed, exhausted };
 
@@ -125,9 +129,21 @@ class ExactSearch {
             }
         }
         CellValues& childFloors = childFloors_[level];
-        floor = bounds_.forestBounds(layout_, level, tight, allowance - cost, childFloors, scratch_,
-                                     forestTally_, budget_);
-        if (cost + floor > allowance) return Outcome::failed;
+        // Where the look ahead valued every candidate, the forests run only
+        // where they cut beyond it (see CutTally), by the number of
+        // candidates, and never for one or two.
+        const bool lookaheadSuffices = lookedAhead && extra.empty();
+        const int forestClass = candidates <= 3 ? 0 : candidates == 4 ? 1 : candidates <= 6 ? 2 : 3;
+        if (lookaheadSuffices && (candidates <= lookaheadAloneUpTo ||
+                                  !forestsAfterLookahead_.worthRunning(forestClass))) {
+            childFloors.fill(0);
+        } else {
+            floor = bounds_.forestBounds(layout_, level, tight, allowance - cost, childFloors,
+                                         scratch_, forestTally_, budget_);
+            if (lookaheadSuffices && forestsCutMore(level, best, allowance - cost, floor))
+                forestsAfterLookahead_.cut(forestClass);
+            if (cost + floor > allowance) return Outcome::failed;
+        }
         for (int w : extra) {
             const int cell = watches_[w].cell;
             if (cost + childFloors[cell] <= allowance &&
@@ -166,6 +182,20 @@ class ExactSearch {
             floor = std::min(floor, best + below);
         }
         return Outcome::failed;
+    }
+
+    // Whether the forests, with the node's floor `floor`, cut the node or a
+    // candidate that the look ahead let through; `limit`: what a path below
+    // may still add.
+    bool forestsCutMore(int level, int best, int limit, int floor) const {
+        if (floor > limit) return true;
+        const CellValues& childFloors = childFloors_[level];
+        const CellValues& lookaheadFloors = lookaheadFloors_[level];
+        for (int cell = 0; cell < cellCount; ++cell)
+            if (layout_.isFree(cell) && layout_.counts[level][cell] == best &&
+                childFloors[cell] > limit && lookaheadFloors[cell] <= limit)
+                return true;
+        return false;
     }
 
     // Siblings alike. A loose object (no later partner) on cell c and on
@@ -271,8 +301,9 @@ class ExactSearch {
     std::vector<Watch> watches_;               // the loose objects placed, outermost first
     std::vector<int> tightCells_;              // cells of small choices below the watches
     FailedNodes failed_;
-    CutTally narrowingTally_;  // by margin
-    CutTally forestTally_;     // by kind of forest
+    CutTally narrowingTally_;         // by margin
+    CutTally forestTally_;            // by kind of forest
+    CutTally forestsAfterLookahead_;  // by number of candidates
 };
 
 }  // namespace
