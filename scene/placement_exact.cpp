@@ -130,8 +130,8 @@ class ExactSearch {
         }
         CellValues& childFloors = childFloors_[level];
         // Where the look ahead valued every candidate, the forests run only
-        // where they cut beyond it (see CutTally), by the number of
-        // candidates, and never for one or two.
+        // where they cut beyond it (see CutTally; classes of 3, 4, 5-6 and
+        // 7-8 candidates), and never for one or two.
         const bool lookaheadSuffices = lookedAhead && extra.empty();
         const int forestClass = candidates <= 3 ? 0 : candidates == 4 ? 1 : candidates <= 6 ? 2 : 3;
         if (lookaheadSuffices && (candidates <= lookaheadAloneUpTo ||
