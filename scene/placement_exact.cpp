@@ -73,22 +73,35 @@ class ExactSearch {
 
     Outcome search(int level, int cost, int allowance, int& floor) {
         touchWanted(level);
-        // The cheaper bound first; the wider one only where it is needed.
+        // The cheaper bound first; the wider ones only where they are needed.
         floor = bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor > allowance) return Outcome::failed;
-        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(
-            layout_, level, allowance - cost + 1, floor, narrowingTally_, budget_);
-        floor = std::max(floor, tight.total());
-        if (cost + floor > allowance) return Outcome::failed;
-        // With few candidates, the look ahead at each of them comes first: it
-        // sees the relations of this level's object to its partners exactly,
-        // where a forest through the object leaves some out, and it often
-        // cuts every candidate before the forests are needed.
+        const int cheaper = floor;
         const int best = layout_.smallestCount(level);
         int candidates = 0;
         for (int cell = 0; cell < cellCount; ++cell)
             candidates += layout_.isFree(cell) && layout_.counts[level][cell] == best;
-        const std::vector<int> extra = noteCandidates(level, best, candidates);
+        // With few candidates, the look ahead at each of them comes before
+        // the narrowing: it sees the relations of this level's object to its
+        // partners exactly, where a forest through the object leaves some
+        // out, and it often cuts every candidate on its own.
+        const bool lookFirst = candidates > 1 && candidates <= fewCandidates &&
+                               level + 1 < problem_.count && !problem_.later[level].empty();
+        std::vector<int> extra;
+        Bounds::Lookahead ahead;
+        bool lookedAhead = false;
+        if (lookFirst) {
+            extra = noteCandidates(level, best, candidates);
+            ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
+            lookedAhead = ahead.next != nullptr;
+            if (lookedAhead && lookAheadCuts(level, cost, allowance, best, ahead, extra, floor))
+                return Outcome::failed;
+        }
+        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(
+            layout_, level, allowance - cost + 1, cheaper, narrowingTally_, budget_);
+        floor = std::max(floor, tight.total());
+        if (cost + floor > allowance) return Outcome::failed;
+        if (!lookFirst) extra = noteCandidates(level, best, candidates);
         // A lone candidate goes down without this node's look ahead and
         // forests: for that one cell they value nearly what the child's own
         // bounds value with the object placed, and on long forced runs they
@@ -107,27 +120,13 @@ class ExactSearch {
             floor = best + below;
             return Outcome::failed;
         }
-        const Bounds::Lookahead ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
-        CellValues& lookaheadFloors = lookaheadFloors_[level];
-        const bool lookedAhead = ahead.next != nullptr && candidates <= fewCandidates;
-        if (lookedAhead) {
-            floor = unreachable;
-            for (int cell = cellCount - 1; cell >= 0; --cell) {
-                if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
-                lookaheadFloors[cell] =
-                    best + bounds_.lookaheadBound(ahead, cell, scratch_, budget_);
-                floor = std::min(floor, lookaheadFloors[cell]);
-            }
-            if (cost + floor > allowance) {
-                // A watched cell, once free, would be one more candidate here.
-                for (int w : extra)
-                    if (cost + best +
-                            bounds_.lookaheadBound(ahead, watches_[w].cell, scratch_, budget_) <=
-                        allowance)
-                        touch(watches_[w]);
+        if (!lookFirst) {
+            ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
+            lookedAhead = ahead.next != nullptr && candidates <= fewCandidates;
+            if (lookedAhead && lookAheadCuts(level, cost, allowance, best, ahead, extra, floor))
                 return Outcome::failed;
-            }
         }
+        CellValues& lookaheadFloors = lookaheadFloors_[level];
         CellValues& childFloors = childFloors_[level];
         // Where the look ahead valued every candidate, the forests run only
         // where they cut beyond it (see CutTally; classes of 3, 4, 5-6 and
@@ -182,6 +181,27 @@ class ExactSearch {
             floor = std::min(floor, best + below);
         }
         return Outcome::failed;
+    }
+
+    // Values each candidate by the look ahead (lookaheadFloors_), with
+    // `floor` the smallest; whether that cuts the node. A watched cell, once
+    // free, would be one more candidate here: a cut node touches the watches
+    // whose cell the look ahead would let through.
+    bool lookAheadCuts(int level, int cost, int allowance, int best, const Bounds::Lookahead& ahead,
+                       const std::vector<int>& extra, int& floor) {
+        CellValues& lookaheadFloors = lookaheadFloors_[level];
+        floor = unreachable;
+        for (int cell = cellCount - 1; cell >= 0; --cell) {
+            if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
+            lookaheadFloors[cell] = best + bounds_.lookaheadBound(ahead, cell, scratch_, budget_);
+            floor = std::min(floor, lookaheadFloors[cell]);
+        }
+        if (cost + floor <= allowance) return false;
+        for (int w : extra)
+            if (cost + best + bounds_.lookaheadBound(ahead, watches_[w].cell, scratch_, budget_) <=
+                allowance)
+                touch(watches_[w]);
+        return true;
     }
 
     // Whether the forests, with the node's floor `floor`, cut the node or a
