@@ -1428,6 +1428,14 @@ Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
             if (onPath[i - first]) ahead.onPaths.push_back({i, mask[i - first], scratch[i]});
         ahead.roots.push_back(first);
     }
+    if (layout.loose.empty() && !ahead.roots.empty() && ahead.roots.front() == 0 &&
+        next.order[0] == level + 1) {
+        ahead.nextChooses = true;
+        for (int c = 0; c < cellCount; ++c)
+            ahead.nextCounts[c] = layout.isFree(c) ? layout.counts[level + 1][c] : unreachable;
+        for (const Link& link : problem_.later[level])
+            if (link.other == level + 1) ahead.nextMask = link.mask;
+    }
     return ahead;
 }
 
@@ -1442,6 +1450,19 @@ int Bounds::lookaheadBound(const Lookahead& ahead, int cell, std::vector<CellVal
         for (int c = 0; c < cellCount; ++c)
             if (values[c] < unreachable) values[c] += t.fails(entry.mask, c, cell);
         values[cell] = unreachable;
+    }
+    // The child that puts the object on `cell` places the next object on a
+    // free cell of its smallest count there: every path below it does, so
+    // the tree through that object may leave out its other cells.
+    if (ahead.nextChooses) {
+        CellValues counts = ahead.nextCounts;
+        counts[cell] = unreachable;
+        if (ahead.nextMask >= 0)
+            for (int c = 0; c < cellCount; ++c)
+                if (counts[c] < unreachable) counts[c] += t.fails(ahead.nextMask, c, cell);
+        const int smallest = *std::min_element(counts.begin(), counts.end());
+        for (int c = 0; c < cellCount; ++c)
+            if (counts[c] > smallest) scratch[0][c] = unreachable;
     }
     // Children come after their parents in the forest's order, and the
     // entries are listed last first.

@@ -302,8 +302,12 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
         const Pos p = cellPos(c);
         const int count = anyLayout.countAt(level, c);
         const int lookahead = count + bounds.lookaheadBound(ahead, c, scratch, budget);
-        // Only a completion cheaper than a floor can break it.
-        if (const int cheapest = anyLayout.fewestWith(c, lookahead); cheapest < lookahead)
+        // Only a completion cheaper than a floor can break it. Where no cell
+        // is held open, the look ahead keeps the next object to the cells its
+        // node chooses among, so it holds for the completions the search
+        // reaches.
+        BruteForce& judge = layout.loose.empty() ? reachable : anyLayout;
+        if (const int cheapest = judge.fewestWith(c, lookahead); cheapest < lookahead)
             ADD_FAILURE() << "count " << count << " + lookaheadBound " << lookahead << " > "
                           << cheapest << " at (" << p.x << "," << p.y << "," << p.z << ") at level "
                           << level << ": " << label;
