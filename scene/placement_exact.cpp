@@ -84,7 +84,9 @@ class ExactSearch {
         // With few candidates, the look ahead at each of them comes before
         // the narrowing: it sees the relations of this level's object to its
         // partners exactly, where a forest through the object leaves some
-        // out, and it often cuts every candidate on its own.
+        // out, and it often cuts every candidate on its own, sparing the
+        // node its narrowing. (An object without a later partner gives it
+        // nothing to value.)
         const bool lookFirst = candidates > 1 && candidates <= fewCandidates &&
                                level + 1 < problem_.count && !problem_.later[level].empty();
         std::vector<int> extra;
