@@ -1434,7 +1434,7 @@ Bounds::Lookahead Bounds::lookahead(const PartialLayout& layout, int level,
         for (int c = 0; c < cellCount; ++c)
             ahead.nextCounts[c] = layout.isFree(c) ? layout.counts[level + 1][c] : unreachable;
         for (const Link& link : problem_.later[level])
-            if (link.other == level + 1) ahead.nextMask = link.mask;
+            if (link.other == level + 1) ahead.nextRows = &problem_.failRows.at(link.mask);
     }
     return ahead;
 }
@@ -1455,14 +1455,18 @@ int Bounds::lookaheadBound(const Lookahead& ahead, int cell, std::vector<CellVal
     // free cell of its smallest count there: every path below it does, so
     // the tree through that object may leave out its other cells.
     if (ahead.nextChooses) {
+        // Plain loops without branches, which the compiler turns into
+        // vector code: this runs for every candidate looked at.
         CellValues counts = ahead.nextCounts;
+        if (ahead.nextRows != nullptr) {
+            const auto& fails = (*ahead.nextRows)[cell];
+            for (int c = 0; c < cellCount; ++c) counts[c] += fails[c];
+        }
         counts[cell] = unreachable;
-        if (ahead.nextMask >= 0)
-            for (int c = 0; c < cellCount; ++c)
-                if (counts[c] < unreachable) counts[c] += t.fails(ahead.nextMask, c, cell);
-        const int smallest = *std::min_element(counts.begin(), counts.end());
-        for (int c = 0; c < cellCount; ++c)
-            if (counts[c] > smallest) scratch[0][c] = unreachable;
+        int smallest = unreachable;
+        for (int value : counts) smallest = std::min(smallest, value);
+        CellValues& next = scratch[0];
+        for (int c = 0; c < cellCount; ++c) next[c] = counts[c] > smallest ? unreachable : next[c];
     }
     // Children come after their parents in the forest's order, and the
     // entries are listed last first.

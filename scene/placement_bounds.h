@@ -204,11 +204,12 @@ class Bounds {
         std::vector<int> roots;  // the first entry of each tree that holds a partner
         // Where no cell is held open for a watch and the next level's object
         // heads a tree with a partner: its counts on the free cells
-        // (unreachable on the others) and its relations toward the object
-        // (-1 for none), to keep it to the cells its node chooses among.
+        // (unreachable on the others) and the rows its relations toward the
+        // object add to them (none without such relations), to keep it to
+        // the cells its node chooses among.
         bool nextChooses = false;
         CellValues nextCounts{};
-        int nextMask = -1;
+        const Problem::FailRows* nextRows = nullptr;
     };
     Lookahead lookahead(const PartialLayout& layout, int level, std::vector<CellValues>& scratch,
                         WorkBudget& budget);
