@@ -79,24 +79,23 @@ class ExactSearch {
         const int cheaper = floor;
         const int best = layout_.smallestCount(level);
         int candidates = 0;
-        for (int cell = 0; cell < cellCount; ++cell)
-            candidates += layout_.isFree(cell) && layout_.counts[level][cell] == best;
+        for (int cell = 0; cell < cellCount; ++cell) candidates += isCandidate(level, best, cell);
         // With few candidates, the look ahead at each of them comes before
         // the narrowing: it sees the relations of this level's object to its
         // partners exactly, where a forest through the object leaves some
         // out, and it often cuts every candidate on its own, sparing the
         // node its narrowing. (An object without a later partner gives it
         // nothing to value.)
-        const bool lookFirst = candidates > 1 && candidates <= fewCandidates &&
-                               level + 1 < problem_.count && !problem_.later[level].empty();
+        const bool lookFirst =
+            candidates > 1 && candidates <= fewCandidates && !problem_.later[level].empty();
         std::vector<int> extra;
         Bounds::Lookahead ahead;
         bool lookedAhead = false;
         if (lookFirst) {
             extra = noteCandidates(level, best, candidates);
             ahead = bounds_.lookahead(layout_, level, scratch_, budget_);
-            lookedAhead = ahead.next != nullptr;
-            if (lookedAhead && lookAheadCuts(level, cost, allowance, best, ahead, extra, floor))
+            lookedAhead = true;
+            if (lookAheadCuts(level, cost, allowance, best, ahead, extra, floor))
                 return Outcome::failed;
         }
         const Bounds::Tight tight = bounds_.tightBoundWhereWorth(
@@ -113,7 +112,7 @@ class ExactSearch {
         // still needs them (see Watch).
         if (candidates == 1 && extra.empty()) {
             int cell = cellCount - 1;
-            while (!layout_.isFree(cell) || layout_.counts[level][cell] != best) --cell;
+            while (!isCandidate(level, best, cell)) --cell;
             layout_.place(problem_, level, cell);
             int below = 0;
             const Outcome outcome = descend(level + 1, cost + best, allowance, below);
@@ -157,7 +156,7 @@ class ExactSearch {
         const bool loose = problem_.later[level].empty() && candidates > 1;
         CellSet alike;  // candidates whose subtree is known to fail like one already searched
         for (int cell = cellCount - 1; cell >= 0; --cell) {
-            if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
+            if (!isCandidate(level, best, cell)) continue;
             if (alike.has(cell)) {  // fails, one over the allowance at least (see Watch)
                 floor = std::min(floor, allowance - cost + 1);
                 continue;
@@ -194,7 +193,7 @@ class ExactSearch {
         CellValues& lookaheadFloors = lookaheadFloors_[level];
         floor = unreachable;
         for (int cell = cellCount - 1; cell >= 0; --cell) {
-            if (!layout_.isFree(cell) || layout_.counts[level][cell] != best) continue;
+            if (!isCandidate(level, best, cell)) continue;
             lookaheadFloors[cell] = best + bounds_.lookaheadBound(ahead, cell, scratch_, budget_);
             floor = std::min(floor, lookaheadFloors[cell]);
         }
@@ -206,6 +205,12 @@ class ExactSearch {
         return true;
     }
 
+    // Whether `cell` is one of the node's candidates: free, and of the
+    // smallest count `best` of `level`'s object.
+    bool isCandidate(int level, int best, int cell) const {
+        return layout_.isFree(cell) && layout_.counts[level][cell] == best;
+    }
+
     // Whether the forests, with the node's floor `floor`, cut the node or a
     // candidate that the look ahead let through; `limit`: what a path below
     // may still add.
@@ -214,8 +219,8 @@ class ExactSearch {
         const CellValues& childFloors = childFloors_[level];
         const CellValues& lookaheadFloors = lookaheadFloors_[level];
         for (int cell = 0; cell < cellCount; ++cell)
-            if (layout_.isFree(cell) && layout_.counts[level][cell] == best &&
-                childFloors[cell] > limit && lookaheadFloors[cell] <= limit)
+            if (isCandidate(level, best, cell) && childFloors[cell] > limit &&
+                lookaheadFloors[cell] <= limit)
                 return true;
         return false;
     }
@@ -301,7 +306,7 @@ class ExactSearch {
         }
         if (candidates > static_cast<int>(watches_.size())) return extra;
         for (int c = 0; c < cellCount; ++c)
-            if (layout_.isFree(c) && layout_.counts[level][c] == best) tightCells_.push_back(c);
+            if (isCandidate(level, best, c)) tightCells_.push_back(c);
         return extra;
     }
 
