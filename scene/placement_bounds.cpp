@@ -1,6 +1,8 @@
 #include "placement_bounds.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
 
 namespace vuro::placement {
@@ -34,6 +36,47 @@ const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
     return near;
 }
 
+namespace {
+
+// The cells where `values` holds `value`. A plain loop that adds each such
+// cell branches on every cell, and which cells those are is hard to
+// predict; here the comparisons run as vector code into one byte per cell,
+// and a multiplication gathers each eight bytes of 0 or 1, read as one word,
+// into eight bits (byte k times 2 to the 56 - 7k lands on bit 56 + k, and
+// no two products meet or carry there).
+CellSet cellsOf(const CellValues& values, int value) {
+    static_assert(std::endian::native == std::endian::little,
+                  "eight bytes read as one word hold the first byte lowest");
+    std::array<std::uint8_t, 192> equal{};  // whole words of cells
+    for (int c = 0; c < cellCount; ++c) equal[c] = values[c] == value;
+    CellSet cells;
+    for (int w = 0; w < 3; ++w)
+        for (int group = 0; group < 8; ++group) {
+            std::uint64_t eight;
+            std::memcpy(&eight, &equal[w * 64 + group * 8], sizeof eight);
+            cells.words[w] |= (eight * 0x0102040810204080) >> 56 << (group * 8);
+        }
+    return cells;
+}
+
+// One byte per cell, 1 for the cells of `cells` and 0 elsewhere: the
+// reverse of cellsOf. Each eight bits, copied into every byte of a word,
+// keep bit k in byte k, and adding 127 to each byte carries what is left
+// into its top bit.
+std::array<std::uint8_t, 192> bytesOf(const CellSet& cells) {
+    std::array<std::uint8_t, 192> bytes;
+    for (int w = 0; w < 3; ++w)
+        for (int group = 0; group < 8; ++group) {
+            const std::uint64_t bits = cells.words[w] >> (group * 8) & 0xff;
+            const std::uint64_t kept = bits * 0x0101010101010101 & 0x8040201008040201;
+            const std::uint64_t eight = ((kept + 0x7f7f7f7f7f7f7f7f) & 0x8080808080808080) >> 7;
+            std::memcpy(&bytes[w * 64 + group * 8], &eight, sizeof eight);
+        }
+    return bytes;
+}
+
+}  // namespace
+
 void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
                 NearCells& nearCells) {
     const CellValues& child = values[i];
@@ -46,20 +89,20 @@ void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
     // cell that holds the cheapest alone, if one does.
     int cheapestValue = child[0];
     for (int v : child) cheapestValue = std::min(cheapestValue, v);
-    // With at most one failure per cell, the parent cells where the child
-    // can take its cheapest value with none failing: those that hold a
-    // cheapest child cell.
     const bool oneFailure = near.worst == 1;
-    CellSet held;
-    int holders = 0;
+    // The child's cells of its cheapest value, and with at most one failure
+    // per cell, the parent cells where the child can take that value with
+    // none failing: those that hold a cheapest child cell.
+    const CellSet cheapestCells = cellsOf(child, cheapestValue);
+    const int holders = cheapestCells.size();
     int lone = -1;  // the one cell of the cheapest value, where only one has it
-    for (int c = 0; c < cellCount; ++c)
-        if (child[c] == cheapestValue) {
-            ++holders;
-            lone = c;
-            if (oneFailure)
-                for (int w = 0; w < 3; ++w) held.words[w] |= near.heldBy[c].words[w];
-        }
+    CellSet held;
+    cheapestCells.anyOf([&](int c) {
+        lone = c;
+        if (oneFailure)
+            for (int w = 0; w < 3; ++w) held.words[w] |= near.heldBy[c].words[w];
+        return !oneFailure;
+    });
     int secondValue = cheapestValue;
     if (holders == 1) {
         secondValue = unreachable;
@@ -74,17 +117,15 @@ void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
         // The cheapest value is taken at a cell of the child's cheapest value
         // where none fail, if there is one; one more otherwise. So every
         // parent cell pays the cheapest value and one, less one where it
-        // holds a cheapest child cell: taking that one off first leaves a
+        // holds a cheapest child cell: with that one as a byte per cell, a
         // loop without branches, which the compiler turns into vector code
         // (the merge is most of the search's time on long chains). The lone
         // cell, which the child cannot share, is settled after.
         const int lonesParent = lone >= 0 ? parent[lone] : 0;
-        held.anyOf([&](int p) {
-            --parent[p];
-            return false;
-        });
+        const std::array<std::uint8_t, 192> holding = bytesOf(held);
         const int paid = cheapestValue + 1;
-        for (int& value : parent) value = std::min(unreachable, value + paid);
+        for (int p = 0; p < cellCount; ++p)
+            parent[p] = std::min(unreachable, parent[p] + paid - holding[p]);
         if (lone < 0) return;
         parent[lone] = lonesParent;
         if (parent[lone] >= unreachable) return;
