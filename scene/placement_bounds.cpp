@@ -1,8 +1,6 @@
 #include "placement_bounds.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <numeric>
 
 namespace vuro::placement {
@@ -36,47 +34,6 @@ const NearCells::Entry& NearCells::get(int mask, bool childIsLater) {
     return near;
 }
 
-namespace {
-
-// The cells where `values` holds `value`. A plain loop that adds each such
-// cell branches on every cell, and which cells those are is hard to
-// predict; here the comparisons run as vector code into one byte per cell,
-// and a multiplication gathers each eight bytes of 0 or 1, read as one word,
-// into eight bits (byte k times 2 to the 56 - 7k lands on bit 56 + k, and
-// no two products meet or carry there).
-CellSet cellsOf(const CellValues& values, int value) {
-    static_assert(std::endian::native == std::endian::little,
-                  "eight bytes read as one word hold the first byte lowest");
-    std::array<std::uint8_t, 192> equal{};  // whole words of cells
-    for (int c = 0; c < cellCount; ++c) equal[c] = values[c] == value;
-    CellSet cells;
-    for (int w = 0; w < 3; ++w)
-        for (int group = 0; group < 8; ++group) {
-            std::uint64_t eight;
-            std::memcpy(&eight, &equal[w * 64 + group * 8], sizeof eight);
-            cells.words[w] |= (eight * 0x0102040810204080) >> 56 << (group * 8);
-        }
-    return cells;
-}
-
-// One byte per cell, 1 for the cells of `cells` and 0 elsewhere: the
-// reverse of cellsOf. Each eight bits, copied into every byte of a word,
-// keep bit k in byte k, and adding 127 to each byte carries what is left
-// into its top bit.
-std::array<std::uint8_t, 192> bytesOf(const CellSet& cells) {
-    std::array<std::uint8_t, 192> bytes;
-    for (int w = 0; w < 3; ++w)
-        for (int group = 0; group < 8; ++group) {
-            const std::uint64_t bits = cells.words[w] >> (group * 8) & 0xff;
-            const std::uint64_t kept = bits * 0x0101010101010101 & 0x8040201008040201;
-            const std::uint64_t eight = ((kept + 0x7f7f7f7f7f7f7f7f) & 0x8080808080808080) >> 7;
-            std::memcpy(&bytes[w * 64 + group * 8], &eight, sizeof eight);
-        }
-    return bytes;
-}
-
-}  // namespace
-
 void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
                 NearCells& nearCells) {
     const CellValues& child = values[i];
@@ -93,7 +50,7 @@ void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
     // The child's cells of its cheapest value, and with at most one failure
     // per cell, the parent cells where the child can take that value with
     // none failing: those that hold a cheapest child cell.
-    const CellSet cheapestCells = cellsOf(child, cheapestValue);
+    const CellSet cheapestCells = cellsHolding(child, cheapestValue);
     const int holders = cheapestCells.size();
     int lone = -1;  // the one cell of the cheapest value, where only one has it
     CellSet held;
@@ -122,7 +79,7 @@ void mergeChild(const Forest& forest, int i, std::vector<CellValues>& values,
         // (the merge is most of the search's time on long chains). The lone
         // cell, which the child cannot share, is settled after.
         const int lonesParent = lone >= 0 ? parent[lone] : 0;
-        const std::array<std::uint8_t, 192> holding = bytesOf(held);
+        const CellBytes holding = bytesOf(held);
         const int paid = cheapestValue + 1;
         for (int p = 0; p < cellCount; ++p)
             parent[p] = std::min(unreachable, parent[p] + paid - holding[p]);
@@ -300,20 +257,24 @@ class GroupSearch {
         }
         const Tables& t = tables();
         const int member = order_[rank];
+        // What each cell adds toward the placed partners, one partner at a
+        // time: a loop over cells per partner has no branches.
         CellValues added;
-        int most = 0;
-        for (int cell = 0; cell < cellCount; ++cell) {
-            added[cell] = 0;
-            if (used_[cell]) continue;
-            for (int e : neighbours_[member]) {
-                const Edge& edge = edges_[e];
-                const int other = edge.earlier == member ? edge.later : edge.earlier;
-                if (position_[other] == noCell) continue;
-                added[cell] += edge.later == member ? t.fails(edge.mask, cell, position_[other])
-                                                    : t.fails(edge.mask, position_[other], cell);
-            }
-            most = std::max(most, added[cell]);
+        added.fill(0);
+        for (int e : neighbours_[member]) {
+            const Edge& edge = edges_[e];
+            const int at = position_[edge.earlier == member ? edge.later : edge.earlier];
+            if (at == noCell) continue;
+            if (edge.later == member)
+                for (int cell = 0; cell < cellCount; ++cell)
+                    added[cell] += t.fails(edge.mask, cell, at);
+            else
+                for (int cell = 0; cell < cellCount; ++cell)
+                    added[cell] += t.fails(edge.mask, at, cell);
         }
+        int most = 0;
+        for (int cell = 0; cell < cellCount; ++cell)
+            if (!used_[cell]) most = std::max(most, added[cell]);
         // Cheapest cells first, so that good layouts are met early.
         for (int value = 0; value <= most; ++value) {
             if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;

@@ -1,6 +1,8 @@
 #include "placement_tables.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <map>
 
 namespace vuro::placement {
@@ -88,6 +90,39 @@ Problem makeProblem(const std::vector<Object*>& scene) {
     return problem;
 }
 
+// The comparisons run as vector code into one byte per cell, and a
+// multiplication gathers each eight bytes of 0 or 1, read as one word,
+// into eight bits (byte k times 2 to the 56 - 7k lands on bit 56 + k, and
+// no two products meet or carry there).
+CellSet cellsHolding(const CellValues& values, int value) {
+    static_assert(std::endian::native == std::endian::little,
+                  "eight bytes read as one word hold the first byte lowest");
+    CellBytes equal{};
+    for (int c = 0; c < cellCount; ++c) equal[c] = values[c] == value;
+    CellSet cells;
+    for (int w = 0; w < 3; ++w)
+        for (int group = 0; group < 8; ++group) {
+            std::uint64_t eight;
+            std::memcpy(&eight, &equal[w * 64 + group * 8], sizeof eight);
+            cells.words[w] |= (eight * 0x0102040810204080) >> 56 << (group * 8);
+        }
+    return cells;
+}
+
+// Each eight bits, copied into every byte of a word, keep bit k in byte k,
+// and adding 127 to each byte carries what is left into its top bit.
+CellBytes bytesOf(const CellSet& cells) {
+    CellBytes bytes;
+    for (int w = 0; w < 3; ++w)
+        for (int group = 0; group < 8; ++group) {
+            const std::uint64_t bits = cells.words[w] >> (group * 8) & 0xff;
+            const std::uint64_t kept = bits * 0x0101010101010101 & 0x8040201008040201;
+            const std::uint64_t eight = ((kept + 0x7f7f7f7f7f7f7f7f) & 0x8080808080808080) >> 7;
+            std::memcpy(&bytes[w * 64 + group * 8], &eight, sizeof eight);
+        }
+    return bytes;
+}
+
 PartialLayout::PartialLayout(const Problem& problem)
     : counts(problem.count), cell(problem.count, noCell) {
     for (auto& cells : counts) cells.fill(0);
@@ -115,10 +150,14 @@ void PartialLayout::remove(const Problem& problem, int object) {
     cell[object] = noCell;
 }
 
+// Plain loops without branches, which the compiler turns into vector code:
+// every node asks for these, for its own object and in its bounds for each
+// object still to place. A count plus unreachable does not overflow.
 int PartialLayout::smallestCount(int object) const {
+    const CellValues& count = counts[object];
     int best = unreachable;
     for (int c = 0; c < cellCount; ++c)
-        if (isFree(c)) best = std::min(best, counts[object][c]);
+        best = std::min(best, count[c] + (owner[c] == noObject ? 0 : unreachable));
     return best;
 }
 
@@ -131,16 +170,16 @@ CellSet PartialLayout::openCells() const {
 
 int PartialLayout::smallestOpenCount(int object, CellSet& cheapest) const {
     const CellValues& count = counts[object];
+    CellValues open;  // the counts, at least unreachable on the cells that are not open
+    for (int c = 0; c < cellCount; ++c)
+        open[c] = count[c] + (owner[c] == noObject ? 0 : unreachable);
+    loose.anyOf([&](int c) {
+        open[c] = count[c];
+        return false;
+    });
     int best = unreachable;
-    cheapest = CellSet{};
-    for (int c = 0; c < cellCount; ++c) {
-        if (!isOpen(c) || count[c] > best) continue;
-        if (count[c] < best) {
-            best = count[c];
-            cheapest = CellSet{};
-        }
-        cheapest.add(c);
-    }
+    for (int value : open) best = std::min(best, value);
+    cheapest = best < unreachable ? cellsHolding(open, best) : CellSet{};
     return best;
 }
 

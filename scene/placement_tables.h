@@ -81,6 +81,14 @@ struct CellSet {
 };
 
 using CellValues = std::array<int, cellCount>;
+// One byte per cell, padded to the cells of whole words.
+using CellBytes = std::array<std::uint8_t, 192>;
+
+// The cells where `values` holds `value`, and a set as a byte of 1 or 0 per
+// cell. Both run without a branch per cell: the cells they find are hard to
+// predict, and tree merges and every node's choice of cells need them.
+CellSet cellsHolding(const CellValues& values, int value);
+CellBytes bytesOf(const CellSet& cells);
 
 // The relation set between two objects of the scene, seen from one of them.
 struct Link {
