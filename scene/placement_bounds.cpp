@@ -195,7 +195,7 @@ class GroupSearch {
         for (int k = 0; k < static_cast<int>(members.size()); ++k)
             for (const Link& link : problem.earlier[members[k]])
                 if (auto j = local.find(link.other); j != local.end()) {
-                    edges_.push_back({j->second, k, link.mask});
+                    edges_.push_back({j->second, k, link.mask, &problem.failRows.at(link.mask)});
                     neighbours_[k].push_back(static_cast<int>(edges_.size()) - 1);
                     neighbours_[j->second].push_back(static_cast<int>(edges_.size()) - 1);
                 }
@@ -228,6 +228,7 @@ class GroupSearch {
   private:
     struct Edge {
         int earlier, later, mask;
+        const Problem::FailRows* fails;  // per cell of the earlier: per cell of the later
     };
     static constexpr int nodeLimit = 20000;
 
@@ -255,38 +256,36 @@ class GroupSearch {
             incumbent_ = cost;
             return;
         }
-        const Tables& t = tables();
         const int member = order_[rank];
         // What each cell adds toward the placed partners, one partner at a
-        // time: a loop over cells per partner has no branches.
+        // time: a loop over cells per partner has no branches. The cells
+        // taken count unreachable.
         CellValues added;
-        added.fill(0);
+        for (int cell = 0; cell < cellCount; ++cell) added[cell] = used_[cell] ? unreachable : 0;
         for (int e : neighbours_[member]) {
             const Edge& edge = edges_[e];
             const int at = position_[edge.earlier == member ? edge.later : edge.earlier];
             if (at == noCell) continue;
+            const Problem::FailRows& fails = *edge.fails;
             if (edge.later == member)
-                for (int cell = 0; cell < cellCount; ++cell)
-                    added[cell] += t.fails(edge.mask, cell, at);
+                for (int cell = 0; cell < cellCount; ++cell) added[cell] += fails[at][cell];
             else
-                for (int cell = 0; cell < cellCount; ++cell)
-                    added[cell] += t.fails(edge.mask, at, cell);
+                for (int cell = 0; cell < cellCount; ++cell) added[cell] += fails[cell][at];
         }
         int most = 0;
-        for (int cell = 0; cell < cellCount; ++cell)
-            if (!used_[cell]) most = std::max(most, added[cell]);
+        for (int value : added) most = std::max(most, value < unreachable ? value : 0);
         // Cheapest cells first, so that good layouts are met early.
         for (int value = 0; value <= most; ++value) {
             if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;
-            for (int cell = 0; cell < cellCount; ++cell) {
-                if (used_[cell] || added[cell] != value) continue;
+            const bool stop = cellsHolding(added, value).anyOf([&](int cell) {
                 used_[cell] = true;
                 position_[member] = cell;
                 step(rank + 1, cost + value);
                 position_[member] = noCell;
                 used_[cell] = false;
-                if (cost + value + restMinimum_[rank + 1] >= incumbent_) return;
-            }
+                return cost + value + restMinimum_[rank + 1] >= incumbent_;
+            });
+            if (stop) return;
         }
     }
 
