@@ -85,8 +85,8 @@ using CellValues = std::array<int, cellCount>;
 using CellBytes = std::array<std::uint8_t, 192>;
 
 // The cells where `values` holds `value`, and a set as a byte of 1 or 0 per
-// cell. Both run without a branch per cell: the cells they find are hard to
-// predict, and tree merges and every node's choice of cells need them.
+// cell. Both run without a branch per cell, as the bounds' inner loops need:
+// which cells hold a value is hard to predict.
 CellSet cellsHolding(const CellValues& values, int value);
 CellBytes bytesOf(const CellSet& cells);
 
