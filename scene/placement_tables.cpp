@@ -150,22 +150,16 @@ void PartialLayout::remove(const Problem& problem, int object) {
     cell[object] = noCell;
 }
 
-// Plain loops without branches, which the compiler turns into vector code:
-// every node asks for these, for its own object and in its bounds for each
-// object still to place. A count plus unreachable does not overflow.
+// The two smallest counts run as plain loops without branches, which the
+// compiler turns into vector code: every node asks for them, for its own
+// object and in its bounds for each object still to place. A count plus
+// unreachable does not overflow.
 int PartialLayout::smallestCount(int object) const {
     const CellValues& count = counts[object];
     int best = unreachable;
     for (int c = 0; c < cellCount; ++c)
         best = std::min(best, count[c] + (owner[c] == noObject ? 0 : unreachable));
     return best;
-}
-
-CellSet PartialLayout::openCells() const {
-    CellSet open;
-    for (int c = 0; c < cellCount; ++c)
-        if (isOpen(c)) open.add(c);
-    return open;
 }
 
 int PartialLayout::smallestOpenCount(int object, CellSet& cheapest) const {
@@ -181,6 +175,13 @@ int PartialLayout::smallestOpenCount(int object, CellSet& cheapest) const {
     for (int value : open) best = std::min(best, value);
     cheapest = best < unreachable ? cellsHolding(open, best) : CellSet{};
     return best;
+}
+
+CellSet PartialLayout::openCells() const {
+    CellSet open;
+    for (int c = 0; c < cellCount; ++c)
+        if (isOpen(c)) open.add(c);
+    return open;
 }
 
 std::vector<int> frontPath(const Problem& problem, int& cost) {
