@@ -875,9 +875,13 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         total += parts.count;
         wholeMet[g] = parts.count == 0;
         if (g == 0 && parts.restHoldsLevelObject) tight.levelCells = cells[0];
-        // With more parts, the recount costs more than it cuts.
+        // With one failing part, the recount costs little beside the
+        // narrowing that found it, and cuts often. With several, each part
+        // is tried in turn, which costs more than it cuts wherever the other
+        // bounds cut the same nodes (on long chains, nearly everywhere): the
+        // search asks for it (missedBesides) only where they did not.
         if (parts.count == 1 && total < enough &&
-            missesOneMore(members[g], parts, bound, start, cells, layout, level, budget)) {
+            missesOneMore(members[g], parts, 0, bound, start, cells, layout, level, budget)) {
             ++tight.bound[g];
             ++total;
             // The term missed besides may be the one the rest misses with the
@@ -885,6 +889,9 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
             if (g == 0)
                 for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
         }
+        if (parts.count > 1 && parts.restMet &&
+            parts.balls.size() == static_cast<std::size_t>(parts.count))
+            ++tight.severalBalls;
         saved.restMet[g] = parts.restMet;
         for (int i : parts.rest) saved.inRest[i] = true;
         saved.balls[g] = std::move(parts.balls);
@@ -1035,38 +1042,95 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
     return parts;
 }
 
-// Every completion misses a term of the first failing part, which fails on
-// its own. If it missed no more than the one term of the group (the group
-// has one failing part), the group without that one term would narrow
-// without a failure; so when it still fails without each single term of the
-// part, every completion misses one more. The terms are the relation sets
-// between members of the part, and the counts of its members that are not
-// held to their smallest count (a held member pays exactly that in every
-// completion the search reaches).
-// `restCells`: the cells that the rest of the group (parts.rest) was
-// narrowed to without the part.
+int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
+                          WorkBudget& budget) {
+    int total = tight.total();
+    if (tight.severalBalls == 0) return total;
+    const Narrowed& saved = narrowed_[level];
+    const std::vector<bool> held = boundToSmallestCount(layout, level);
+    const int unplaced = problem_.count - level;
+    std::vector<CellSet> start(unplaced);
+    std::vector<std::vector<int>> members(saved.size.size());
+    for (int i = 0; i < unplaced; ++i) members[saved.group[i]].push_back(i);
+    for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
+        const std::size_t balls = saved.balls[g].size();
+        if (balls < 2 || !saved.restMet[g]) continue;
+        FailingParts parts;
+        parts.count = static_cast<int>(balls);
+        parts.balls = saved.balls[g];
+        parts.restMet = true;
+        for (int i : members[g]) {
+            layout.smallestOpenCount(level + i, start[i]);
+            if (saved.inRest[i]) parts.rest.push_back(i);
+        }
+        budget.spent += static_cast<std::int64_t>(members[g].size());
+        for (std::size_t tried = 0; tried < balls; ++tried)
+            if (missesOneMore(members[g], parts, tried, held, start, saved.cells, layout, level,
+                              budget)) {
+                ++tight.bound[g];
+                ++total;
+                if (g == 0)
+                    for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
+                break;
+            }
+    }
+    return total;
+}
+
+// Every completion misses a term of each failing part, which fails on its
+// own. Take the group without the terms of every part but the one tried:
+// what is left holds that part, and shares no term with the others. If a
+// completion missed no more than one term of what is left, what is left
+// without that term would narrow without a failure, and the term would be
+// one of the part's (without any other, the part is still there and
+// fails); so when what is left still fails without each single term of the
+// part, every completion misses one more than the parts. The terms are the
+// relation sets between members of a part, and the counts of its members
+// that are not held to their smallest count (a held member pays exactly
+// that in every completion the search reaches, and may stand in several
+// parts). Every part must be a ball (parts.balls), and with several, the
+// rest must have been met; `tried` names the one tried. `restCells`: the
+// cells that the rest of the group (parts.rest) was narrowed to without the
+// parts.
 bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& parts,
-                           const std::vector<bool>& held, const std::vector<CellSet>& start,
-                           const std::vector<CellSet>& restCells, const PartialLayout& layout,
-                           int level, WorkBudget& budget) {
-    if (parts.count != 1 || parts.balls.empty()) return false;
-    const std::vector<int>& ball = parts.balls.front();
+                           std::size_t tried, const std::vector<bool>& held,
+                           const std::vector<CellSet>& start, const std::vector<CellSet>& restCells,
+                           const PartialLayout& layout, int level, WorkBudget& budget) {
+    if (parts.balls.size() != static_cast<std::size_t>(parts.count)) return false;
+    if (parts.count > 1 && !parts.restMet) return false;
+    const std::vector<int>& ball = parts.balls[tried];
     if (ball.size() > largestPartToTry) return false;
     const auto& arcsOf = arcs(level);
     const int unplaced = problem_.count - level;
     const CellSet open = layout.openCells();
     std::vector<bool> isMember(unplaced, false);
     for (int i : group) isMember[i] = true;
-    // An assignment that meets every term of the group but one of the part
-    // meets every term of the rest, so it uses only cells that the rest was
-    // narrowed to: narrowing the group from there without that term still
-    // keeps every cell it uses, and a failure still proves that none
-    // exists. Narrowing keeps the largest cells below its start that every
-    // term leaves as they are, in whatever order it looks at the terms, and
-    // leaving terms out only keeps more; the rest's cells were narrowed
-    // with every term of the rest, so only the terms the rest left out need
-    // a look: those of the part's members, and the one cell of a member of
-    // the rest that has one, which the part's members did not give up.
+    // The other parts' terms stay aside: their members that are not held
+    // leave the group, and the relations between their held members are
+    // set aside.
+    std::vector<std::vector<int>> othersAside(unplaced);
+    for (std::size_t other = 0; other < parts.balls.size(); ++other) {
+        if (other == tried) continue;
+        for (int a : parts.balls[other]) {
+            if (!held[a]) isMember[a] = false;
+            for (int b : parts.balls[other])
+                if (b != a) othersAside[a].push_back(b);
+        }
+    }
+    std::vector<int> left;
+    for (int i : group)
+        if (isMember[i]) left.push_back(i);
+    // An assignment that meets every term of what is left but one of the
+    // part meets every term of the rest, so it uses only cells that the
+    // rest was narrowed to: narrowing what is left from there without that
+    // term still keeps every cell it uses, and a failure still proves that
+    // none exists. Narrowing keeps the largest cells below its start that
+    // every term leaves as they are, in whatever order it looks at the
+    // terms, and leaving terms out only keeps more; the rest's cells were
+    // narrowed with every term of the rest, so only the terms the rest left
+    // out need a look: those of the part's members, and the one cell of a
+    // member of the rest that has one, which the part's members did not
+    // give up.
     std::vector<CellSet> from = start;
     std::vector<int> since;
     if (parts.restMet) {
@@ -1085,12 +1149,12 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
         for (int i : parts.rest)
             if (from[i].size() == 1) look(i);
     } else {
-        since = group;
+        since = left;
     }
-    // Whether the group still fails with the relation set between a and b
-    // left out, or, when b < 0, with a's count left out.
+    // Whether what is left still fails with the relation set between a and
+    // b left out too, or, when b < 0, with a's count left out.
     auto stillFails = [&](int a, int b) {
-        std::vector<std::vector<int>> setAside(unplaced);
+        std::vector<std::vector<int>> setAside = othersAside;
         std::vector<CellSet> cells = from;
         if (b < 0) {
             cells[a] = open;
@@ -1098,7 +1162,7 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
             setAside[a].push_back(b);
             setAside[b].push_back(a);
         }
-        return narrow(group, isMember, arcsOf, setAside, level, cells, budget, &since) >= 0;
+        return narrow(left, isMember, arcsOf, setAside, level, cells, budget, &since) >= 0;
     };
     // The terms, (a, -1) for a's count. Most groups narrow without the one
     // term that a mistake in the scene put there, and the same term tends

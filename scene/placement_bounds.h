@@ -137,7 +137,7 @@ class Bounds {
     // free cells and of the fewest violations of each relation set between
     // two of them, plus one for each part of the group that shares no term
     // with the others and that no completion meets exactly (and one more
-    // where every completion must miss two terms of the only such part).
+    // where every completion must miss two terms of one such part).
     // `levelCells`: where `level`'s object may stand without the group
     // paying more than that. Groups share no relation, so their bounds add
     // up.
@@ -150,10 +150,19 @@ class Bounds {
         // Cells of `level`'s object on which the groups met as a whole
         // cannot all be met at once.
         CellSet blocked;
+        // Groups whose failing parts are two or more balls, which
+        // missedBesides may raise by one each.
+        int severalBalls = 0;
         int total() const;  // the bounds of the groups, plus `shared`
     };
     // The search stops adding to the bounds once their total reaches `enough`.
     Tight tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget);
+    // `tight`, the last tight bound taken at `level` (on this layout), with
+    // one more for each group of several failing balls where every
+    // completion misses two terms of one of them; returns its total. Stops
+    // once the total reaches `enough`.
+    int missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
+                      WorkBudget& budget);
     // The tight bound without the narrowing, for a node where it is not worth
     // its work: zero for every group (the forests count the smallest counts
     // and the fewest violations themselves) and every cell left to `level`'s
@@ -274,7 +283,7 @@ class Bounds {
                               const std::vector<CellSet>& start, std::vector<CellSet>& cells,
                               std::vector<std::vector<int>>& setAside, int level, int limit,
                               const Narrowed* parent, WorkBudget& budget);
-    bool missesOneMore(const std::vector<int>& group, const FailingParts& parts,
+    bool missesOneMore(const std::vector<int>& group, const FailingParts& parts, std::size_t tried,
                        const std::vector<bool>& held, const std::vector<CellSet>& start,
                        const std::vector<CellSet>& restCells, const PartialLayout& layout,
                        int level, WorkBudget& budget);

@@ -263,6 +263,9 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     // smallest count, so it holds for the completions the search reaches.
     const Bounds::Tight tight = bounds.tightBound(layout, level, lots, budget);
     EXPECT_LE(tight.total(), bestReached) << "tightBound at level " << level << ": " << label;
+    Bounds::Tight recounted = tight;
+    EXPECT_LE(bounds.missedBesides(layout, level, recounted, lots, budget), bestReached)
+        << "missedBesides at level " << level << ": " << label;
 
     // What a completion with the level's object on a cell pays at least, by
     // the forests of every kind and by the look ahead.

@@ -98,8 +98,8 @@ class ExactSearch {
             if (lookAheadCuts(level, cost, allowance, best, ahead, extra, floor))
                 return Outcome::failed;
         }
-        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(
-            layout_, level, allowance - cost + 1, cheaper, narrowingTally_, budget_);
+        Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, allowance - cost + 1,
+                                                           cheaper, narrowingTally_, budget_);
         floor = std::max(floor, tight.total());
         if (cost + floor > allowance) return Outcome::failed;
         if (!lookFirst) extra = noteCandidates(level, best, candidates);
@@ -142,6 +142,16 @@ class ExactSearch {
                                          scratch_, forestTally_, budget_);
             if (lookaheadSuffices && forestsCutMore(level, best, allowance - cost, floor))
                 forestsAfterLookahead_.cut(forestClass);
+            if (cost + floor > allowance) return Outcome::failed;
+        }
+        // Groups of several failing parts are recounted only where that can
+        // cut the node and a candidate is still let through: elsewhere the
+        // node fails anyway, and the recount costs a narrowing per term of
+        // each part.
+        if (tight.severalBalls > 0 && cost + tight.total() + tight.severalBalls > allowance &&
+            letsThrough(level, best, allowance - cost, lookedAhead)) {
+            floor = std::max(
+                floor, bounds_.missedBesides(layout_, level, tight, allowance - cost + 1, budget_));
             if (cost + floor > allowance) return Outcome::failed;
         }
         for (int w : extra) {
@@ -209,6 +219,19 @@ class ExactSearch {
     // smallest count `best` of `level`'s object.
     bool isCandidate(int level, int best, int cell) const {
         return layout_.isFree(cell) && layout_.counts[level][cell] == best;
+    }
+
+    // Whether a candidate passes the node's child floors and, where the
+    // node looked ahead, its look ahead; `limit`: what a path below may
+    // still add.
+    bool letsThrough(int level, int best, int limit, bool lookedAhead) const {
+        const CellValues& childFloors = childFloors_[level];
+        const CellValues& lookaheadFloors = lookaheadFloors_[level];
+        for (int cell = 0; cell < cellCount; ++cell)
+            if (isCandidate(level, best, cell) && childFloors[cell] <= limit &&
+                (!lookedAhead || lookaheadFloors[cell] <= limit))
+                return true;
+        return false;
     }
 
     // Whether the forests, with the node's floor `floor`, cut the node or a
