@@ -1013,23 +1013,46 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
         // The smallest ball around `left` that fails on its own.
         std::vector<bool> inRest(unplaced, false);
         for (int i : rest) inRest[i] = true;
+        // Each layer narrows on from the cells the smaller ball kept: a
+        // larger ball has more terms, so it keeps no cell that the smaller
+        // one dropped, and narrowing from there ends where narrowing from
+        // the start would. Only the new members, the members they relate
+        // to, and the members left with one cell need a look.
         std::vector<int> ball{left};
         isMember[left] = true;
+        cells[left] = start[left];
+        std::vector<int> since{left};
+        std::vector<bool> toLook(unplaced, false);
+        auto look = [&](int i) {
+            if (!toLook[i]) {
+                toLook[i] = true;
+                since.push_back(i);
+            }
+        };
         bool fails = false;
         while (true) {
-            for (int i : ball) cells[i] = start[i];
-            if (narrow(ball, isMember, arcsOf, setAside, level, cells, budget) >= 0) {
+            if (narrow(ball, isMember, arcsOf, setAside, level, cells, budget, &since) >= 0) {
                 fails = true;
                 break;
             }
             const std::size_t before = ball.size();
+            for (int i : since) toLook[i] = false;
+            since.clear();
             for (std::size_t k = 0; k < before; ++k)
                 for (const Arc& arc : arcsOf[ball[k]])
                     if (const int j = arc.other - level; inRest[j] && !isMember[j]) {
                         isMember[j] = true;
                         ball.push_back(j);
+                        cells[j] = start[j];
                     }
             if (ball.size() == before) break;
+            for (std::size_t k = before; k < ball.size(); ++k) {
+                look(ball[k]);
+                for (const Arc& arc : arcsOf[ball[k]])
+                    if (const int j = arc.other - level; isMember[j]) look(j);
+            }
+            for (std::size_t k = 0; k < before; ++k)
+                if (cells[ball[k]].size() == 1) look(ball[k]);
         }
         for (int i : ball) isMember[i] = false;
         // A failure that needed cells taken by objects outside the ball is
