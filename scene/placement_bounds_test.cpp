@@ -488,6 +488,28 @@ TEST(PlacementBounds, NoneExceedsTheCostOfThePassesAtTheRoot) {
     }
 }
 
+// Three cycles that no layout meets, in a row (objects 0, 1, 2), a column
+// across the layers (2, 3, 4) and a column across the levels (5, 6, 7),
+// joined into one group by 4 beside 5. Object 2, which two cycles share,
+// has partners before it, so a ball set aside takes it along: narrowing
+// sets aside two failing balls, and only the recount sees that the first
+// one misses two terms.
+TEST(PlacementBounds, MissedBesidesCountsATermBesideSeveralFailingBalls) {
+    const std::vector<Triple> sentences = {
+        {0, links, 1}, {1, links, 2}, {2, links, 0}, {2, vor, 3},  {3, vor, 4},
+        {4, vor, 2},   {5, xber, 6},  {6, xber, 7},  {7, xber, 5}, {4, neben, 5},
+    };
+    const TestScene scene(8, sentences);
+    const Problem problem = makeProblem(scene.list());
+    const PartialLayout empty(problem);
+    Bounds bounds(problem);
+    WorkBudget budget{lots};
+    Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
+    EXPECT_EQ(tight.total(), 2);
+    EXPECT_EQ(tight.severalBalls, 1);
+    EXPECT_EQ(bounds.missedBesides(empty, 0, tight, lots, budget), 3);
+}
+
 // The tree calculation's merge against its definition: the parent on cell
 // p gains the cheapest that the child pays on another cell, its value there
 // and the relations between them, for every relation set and side, on child
