@@ -62,8 +62,8 @@ class AnytimeSearch {
         const int floor =
             bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor >= bestCost) return true;
-        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, bestCost - cost,
-                                                                 floor, narrowingTally_, budget_);
+        Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, bestCost - cost, floor,
+                                                           narrowingTally_, budget_);
         if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
         CellValues childFloor;
@@ -74,9 +74,19 @@ class AnytimeSearch {
         // Candidates with the smaller bound first; among equal bounds, in the
         // order the exact search takes them.
         std::vector<int> candidates;
+        bool letThrough = false;
         for (int cell = cellCount - 1; cell >= 0; --cell)
-            if (layout_.isFree(cell) && layout_.counts[level][cell] == best)
+            if (layout_.isFree(cell) && layout_.counts[level][cell] == best) {
                 candidates.push_back(cell);
+                letThrough = letThrough || cost + childFloor[cell] < bestCost;
+            }
+        // As in the exact search, groups of failing parts are recounted
+        // only where that can cut the node and a candidate is let through.
+        if (tight.recountable > 0 && letThrough &&
+            cost + tight.total() + tight.recountable >= bestCost &&
+            cost + bounds_.missedBesides(layout_, level, tight, bestCost - cost, budget_) >=
+                bestCost)
+            return true;
         // Among equal bounds, the cell that leaves the later partners the
         // most room first: a bound often cannot tell a cell in a corner
         // from one in the open.

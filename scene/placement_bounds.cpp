@@ -875,23 +875,13 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         total += parts.count;
         wholeMet[g] = parts.count == 0;
         if (g == 0 && parts.restHoldsLevelObject) tight.levelCells = cells[0];
-        // With one failing part, the recount costs little beside the
-        // narrowing that found it, and cuts often. With several, each part
-        // is tried in turn, which costs more than it cuts wherever the other
-        // bounds cut the same nodes (on long chains, nearly everywhere): the
-        // search asks for it (missedBesides) only where they did not.
-        if (parts.count == 1 && total < enough &&
-            missesOneMore(members[g], parts, 0, bound, start, cells, layout, level, budget)) {
-            ++tight.bound[g];
-            ++total;
-            // The term missed besides may be the one the rest misses with the
-            // level's object on a cell it dropped: no cell pays more.
-            if (g == 0)
-                for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
-        }
-        if (parts.count > 1 && parts.restMet &&
-            parts.balls.size() == static_cast<std::size_t>(parts.count))
-            ++tight.severalBalls;
+        // Whether every completion misses one term more is left to
+        // missedBesides: it costs a narrowing per term of each part, more
+        // than it cuts wherever the other bounds cut the same nodes (on long
+        // chains, nearly everywhere), so the search asks for it only where
+        // they did not. Non-ball parts end the narrowing early, so a met
+        // rest means every part is a ball.
+        if (parts.count > 0 && parts.restMet) ++tight.recountable;
         saved.restMet[g] = parts.restMet;
         for (int i : parts.rest) saved.inRest[i] = true;
         saved.balls[g] = std::move(parts.balls);
@@ -1068,7 +1058,7 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
 int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
                           WorkBudget& budget) {
     int total = tight.total();
-    if (tight.severalBalls == 0) return total;
+    if (tight.recountable == 0) return total;
     const Narrowed& saved = narrowed_[level];
     const std::vector<bool> held = boundToSmallestCount(layout, level);
     const int unplaced = problem_.count - level;
@@ -1077,7 +1067,7 @@ int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, 
     for (int i = 0; i < unplaced; ++i) members[saved.group[i]].push_back(i);
     for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
         const std::size_t balls = saved.balls[g].size();
-        if (balls < 2 || !saved.restMet[g]) continue;
+        if (balls == 0 || !saved.restMet[g]) continue;
         FailingParts parts;
         parts.count = static_cast<int>(balls);
         parts.balls = saved.balls[g];
@@ -1092,6 +1082,8 @@ int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, 
                               budget)) {
                 ++tight.bound[g];
                 ++total;
+                // The term missed besides may be the one the rest misses with
+                // the level's object on a cell it dropped: no cell pays more.
                 if (g == 0)
                     for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
                 break;
@@ -1111,16 +1103,13 @@ int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, 
 // relation sets between members of a part, and the counts of its members
 // that are not held to their smallest count (a held member pays exactly
 // that in every completion the search reaches, and may stand in several
-// parts). Every part must be a ball (parts.balls), and with several, the
-// rest must have been met; `tried` names the one tried. `restCells`: the
-// cells that the rest of the group (parts.rest) was narrowed to without the
-// parts.
+// parts). REQUIRES: every part is a ball (parts.balls) and the rest was
+// met. `tried` names the ball tried. `restCells`: the cells that the
+// rest of the group (parts.rest) was narrowed to without the parts.
 bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& parts,
                            std::size_t tried, const std::vector<bool>& held,
                            const std::vector<CellSet>& start, const std::vector<CellSet>& restCells,
                            const PartialLayout& layout, int level, WorkBudget& budget) {
-    if (parts.balls.size() != static_cast<std::size_t>(parts.count)) return false;
-    if (parts.count > 1 && !parts.restMet) return false;
     const std::vector<int>& ball = parts.balls[tried];
     if (ball.size() > largestPartToTry) return false;
     const auto& arcsOf = arcs(level);
@@ -1155,25 +1144,21 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
     // member of the rest that has one, which the part's members did not
     // give up.
     std::vector<CellSet> from = start;
+    for (int i : parts.rest) from[i] = restCells[i];
     std::vector<int> since;
-    if (parts.restMet) {
-        for (int i : parts.rest) from[i] = restCells[i];
-        std::vector<bool> queued(unplaced, false);
-        auto look = [&](int i) {
-            if (isMember[i] && !queued[i]) {
-                queued[i] = true;
-                since.push_back(i);
-            }
-        };
-        for (int a : ball) {
-            look(a);
-            for (const Arc& arc : arcsOf[a]) look(arc.other - level);
+    std::vector<bool> queued(unplaced, false);
+    auto look = [&](int i) {
+        if (isMember[i] && !queued[i]) {
+            queued[i] = true;
+            since.push_back(i);
         }
-        for (int i : parts.rest)
-            if (from[i].size() == 1) look(i);
-    } else {
-        since = left;
+    };
+    for (int a : ball) {
+        look(a);
+        for (const Arc& arc : arcsOf[a]) look(arc.other - level);
     }
+    for (int i : parts.rest)
+        if (from[i].size() == 1) look(i);
     // Whether what is left still fails with the relation set between a and
     // b left out too, or, when b < 0, with a's count left out.
     auto stillFails = [&](int a, int b) {

@@ -136,8 +136,7 @@ class Bounds {
     // the level's forests): the sum of each object's smallest count on the
     // free cells and of the fewest violations of each relation set between
     // two of them, plus one for each part of the group that shares no term
-    // with the others and that no completion meets exactly (and one more
-    // where every completion must miss two terms of one such part).
+    // with the others and that no completion meets exactly.
     // `levelCells`: where `level`'s object may stand without the group
     // paying more than that. Groups share no relation, so their bounds add
     // up.
@@ -150,17 +149,17 @@ class Bounds {
         // Cells of `level`'s object on which the groups met as a whole
         // cannot all be met at once.
         CellSet blocked;
-        // Groups whose failing parts are two or more balls, which
-        // missedBesides may raise by one each.
-        int severalBalls = 0;
+        // Groups whose failing parts are all balls, which missedBesides may
+        // raise by one each.
+        int recountable = 0;
         int total() const;  // the bounds of the groups, plus `shared`
     };
     // The search stops adding to the bounds once their total reaches `enough`.
     Tight tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget);
     // `tight`, the last tight bound taken at `level` (on this layout), with
-    // one more for each group of several failing balls where every
-    // completion misses two terms of one of them; returns its total. Stops
-    // once the total reaches `enough`.
+    // one more for each group of failing balls where every completion
+    // misses two terms of one of them; returns its total. Stops once the
+    // total reaches `enough`.
     int missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
                       WorkBudget& budget);
     // The tight bound without the narrowing, for a node where it is not worth

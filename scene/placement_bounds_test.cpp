@@ -506,7 +506,7 @@ TEST(PlacementBounds, MissedBesidesCountsATermBesideSeveralFailingBalls) {
     WorkBudget budget{lots};
     Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
     EXPECT_EQ(tight.total(), 2);
-    EXPECT_EQ(tight.severalBalls, 1);
+    EXPECT_EQ(tight.recountable, 1);
     EXPECT_EQ(bounds.missedBesides(empty, 0, tight, lots, budget), 3);
 }
 

@@ -144,11 +144,11 @@ class ExactSearch {
                 forestsAfterLookahead_.cut(forestClass);
             if (cost + floor > allowance) return Outcome::failed;
         }
-        // Groups of several failing parts are recounted only where that can
-        // cut the node and a candidate is still let through: elsewhere the
-        // node fails anyway, and the recount costs a narrowing per term of
-        // each part.
-        if (tight.severalBalls > 0 && cost + tight.total() + tight.severalBalls > allowance &&
+        // Groups of failing parts are recounted only where that can cut the
+        // node and a candidate is still let through: elsewhere the node
+        // fails anyway, and the recount costs a narrowing per term of each
+        // part.
+        if (tight.recountable > 0 && cost + tight.total() + tight.recountable > allowance &&
             letsThrough(level, best, allowance - cost, lookedAhead)) {
             floor = std::max(
                 floor, bounds_.missedBesides(layout_, level, tight, allowance - cost + 1, budget_));
