@@ -879,8 +879,8 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         // missedBesides: it costs a narrowing per term of each part, more
         // than it cuts wherever the other bounds cut the same nodes (on long
         // chains, nearly everywhere), so the search asks for it only where
-        // they did not. Non-ball parts end the narrowing early, so a met
-        // rest means every part is a ball.
+        // they did not. A part that is not a ball ends the narrowing before
+        // the rest is met, so a met rest means every part is a ball.
         if (parts.count > 0 && parts.restMet) ++tight.recountable;
         saved.restMet[g] = parts.restMet;
         for (int i : parts.rest) saved.inRest[i] = true;
@@ -1055,6 +1055,9 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
     return parts;
 }
 
+// What the tight bound saved for the level gives each group's balls, its
+// rest and the cells the rest was narrowed to; the smallest-count cells that
+// the narrowing started from are taken again.
 int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
                           WorkBudget& budget) {
     int total = tight.total();
