@@ -681,6 +681,31 @@ int narrow(const std::vector<int>& members, const std::vector<bool>& isMember, c
     return -1;
 }
 
+// What narrowing must look at again (its `since`) once the terms around
+// `changed` are new to cells that were narrowed without them: those members
+// and their partners among the members, and the members of `settled` left
+// with one cell, which `changed` did not give up.
+template <typename Arcs>
+std::vector<int> toLookAgain(const std::vector<int>& changed, const std::vector<int>& settled,
+                             const std::vector<bool>& isMember, const Arcs& arcsOf, int level,
+                             const std::vector<CellSet>& cells) {
+    std::vector<int> since;
+    std::vector<bool> queued(isMember.size(), false);
+    auto look = [&](int i) {
+        if (isMember[i] && !queued[i]) {
+            queued[i] = true;
+            since.push_back(i);
+        }
+    };
+    for (int a : changed) {
+        look(a);
+        for (const auto& arc : arcsOf[a]) look(arc.other - level);
+    }
+    for (int i : settled)
+        if (cells[i].size() == 1) look(i);
+    return since;
+}
+
 enum class Assignment { found, none, unknown };
 
 // Narrowing can keep cells that no assignment uses once all members have
@@ -1012,13 +1037,6 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
         isMember[left] = true;
         cells[left] = start[left];
         std::vector<int> since{left};
-        std::vector<bool> toLook(unplaced, false);
-        auto look = [&](int i) {
-            if (!toLook[i]) {
-                toLook[i] = true;
-                since.push_back(i);
-            }
-        };
         bool fails = false;
         while (true) {
             if (narrow(ball, isMember, arcsOf, setAside, level, cells, budget, &since) >= 0) {
@@ -1026,8 +1044,6 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
                 break;
             }
             const std::size_t before = ball.size();
-            for (int i : since) toLook[i] = false;
-            since.clear();
             for (std::size_t k = 0; k < before; ++k)
                 for (const Arc& arc : arcsOf[ball[k]])
                     if (const int j = arc.other - level; inRest[j] && !isMember[j]) {
@@ -1036,13 +1052,9 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
                         cells[j] = start[j];
                     }
             if (ball.size() == before) break;
-            for (std::size_t k = before; k < ball.size(); ++k) {
-                look(ball[k]);
-                for (const Arc& arc : arcsOf[ball[k]])
-                    if (const int j = arc.other - level; isMember[j]) look(j);
-            }
-            for (std::size_t k = 0; k < before; ++k)
-                if (cells[ball[k]].size() == 1) look(ball[k]);
+            since = toLookAgain(std::vector<int>(ball.begin() + before, ball.end()),
+                                std::vector<int>(ball.begin(), ball.begin() + before), isMember,
+                                arcsOf, level, cells);
         }
         for (int i : ball) isMember[i] = false;
         // A failure that needed cells taken by objects outside the ball is
@@ -1148,20 +1160,7 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
     // give up.
     std::vector<CellSet> from = start;
     for (int i : parts.rest) from[i] = restCells[i];
-    std::vector<int> since;
-    std::vector<bool> queued(unplaced, false);
-    auto look = [&](int i) {
-        if (isMember[i] && !queued[i]) {
-            queued[i] = true;
-            since.push_back(i);
-        }
-    };
-    for (int a : ball) {
-        look(a);
-        for (const Arc& arc : arcsOf[a]) look(arc.other - level);
-    }
-    for (int i : parts.rest)
-        if (from[i].size() == 1) look(i);
+    const std::vector<int> since = toLookAgain(ball, parts.rest, isMember, arcsOf, level, from);
     // Whether what is left still fails with the relation set between a and
     // b left out too, or, when b < 0, with a's count left out.
     auto stillFails = [&](int a, int b) {
