@@ -6,6 +6,11 @@
 // such a layout, so no completion costs less than any of these bounds; the
 // exact search cuts a node when its cost so far plus a bound exceeds the
 // allowance, and the anytime search when it cannot beat its best layout.
+//
+// placement_bounds.cpp holds the forests and their tree calculation, the
+// suffix and cross bounds and the look ahead; placement_narrowing.cpp the
+// tight bound (narrowing the cells of each group, its failing parts and
+// their recount).
 
 #include <algorithm>
 #include <array>
