@@ -3,6 +3,7 @@
 // and counting the parts of each group that fail on their own.
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "placement_bounds.h"
@@ -88,11 +89,18 @@ int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
             held[k] = c;
             taken.add(c);
         }
-    // next[k]: the members that may take k's cell.
-    std::vector<std::vector<int>> next(count);
-    for (int k = 0; k < count; ++k)
+    // next(k): the members that may take k's cell, kept in one list.
+    std::vector<int> nextStart(count + 1);
+    std::vector<int> nextList;
+    for (int k = 0; k < count; ++k) {
+        nextStart[k] = static_cast<int>(nextList.size());
         for (int m = 0; m < count; ++m)
-            if (m != k && wishes[m].has(held[k])) next[k].push_back(m);
+            if (m != k && wishes[m].has(held[k])) nextList.push_back(m);
+    }
+    nextStart[count] = static_cast<int>(nextList.size());
+    auto next = [&](int k) {
+        return std::span(nextList).subspan(nextStart[k], nextStart[k + 1] - nextStart[k]);
+    };
     budget.spent += count;
     // Members that can leave their cell: those that want a free cell, and
     // those that want the cell of one that can leave.
@@ -109,7 +117,7 @@ int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
     while (!stack.empty()) {
         const int m = stack.back();
         stack.pop_back();
-        for (int k : next[m])
+        for (int k : next(m))
             if (!movable[k]) {
                 movable[k] = true;
                 stack.push_back(k);
@@ -124,7 +132,7 @@ int keepMatchable(const std::vector<int>& members, std::vector<CellSet>& cells,
         order[k] = low[k] = counter++;
         onStack.push_back(k);
         inStack[k] = true;
-        for (int m : next[k]) {
+        for (int m : next(k)) {
             if (order[m] < 0) {
                 self(self, m);
                 low[k] = std::min(low[k], low[m]);
