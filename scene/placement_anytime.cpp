@@ -82,10 +82,8 @@ class AnytimeSearch {
             }
         // As in the exact search, groups of failing parts are recounted
         // only where that can cut the node and a candidate is let through.
-        if (tight.recountable > 0 && letThrough &&
-            cost + tight.total() + tight.recountable >= bestCost &&
-            cost + bounds_.missedBesides(layout_, level, tight, bestCost - cost, budget_) >=
-                bestCost)
+        if (tight.recountable > 0 && letThrough && cost + tight.total() + 1 >= bestCost &&
+            cost + bounds_.missedBesides(layout_, level, tight, budget_) >= bestCost)
             return true;
         // Among equal bounds, the cell that leaves the later partners the
         // most room first: a bound often cannot tell a cell in a corner

@@ -154,18 +154,17 @@ class Bounds {
         // Cells of `level`'s object on which the groups met as a whole
         // cannot all be met at once.
         CellSet blocked;
-        // Groups whose failing parts are all balls, which missedBesides may
-        // raise by one each.
+        // Groups whose failing parts are all balls, whose recount
+        // (missedBesides) may add one to the total.
         int recountable = 0;
         int total() const;  // the bounds of the groups, plus `shared`
     };
     // The search stops adding to the bounds once their total reaches `enough`.
     Tight tightBound(const PartialLayout& layout, int level, int enough, WorkBudget& budget);
-    // `tight`, the last tight bound taken at `level` (on this layout), with
-    // one more for each group of failing balls where every completion
-    // misses two terms of one of them; returns its total. Stops once the
-    // total reaches `enough`.
-    int missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
+    // The total of `tight`, the last tight bound taken at `level` (on this
+    // layout), one more where a group of failing balls misses two terms of
+    // one of them in every completion that pays every group its bound.
+    int missedBesides(const PartialLayout& layout, int level, const Tight& tight,
                       WorkBudget& budget);
     // The tight bound without the narrowing, for a node where it is not worth
     // its work: zero for every group (the forests count the smallest counts
@@ -289,8 +288,17 @@ class Bounds {
                               const Narrowed* parent, WorkBudget& budget);
     bool missesOneMore(const std::vector<int>& group, const FailingParts& parts, std::size_t tried,
                        const std::vector<bool>& held, const std::vector<CellSet>& start,
-                       const std::vector<CellSet>& restCells, const PartialLayout& layout,
-                       int level, WorkBudget& budget);
+                       const std::vector<CellSet>& restCells, const std::vector<CellSet>& elsewhere,
+                       const PartialLayout& layout, int level, WorkBudget& budget);
+    // Whether the search may leave `owner` on a cell where a term of its own
+    // fails while every other term of what is left (`isMember`) holds, its
+    // members then on `cells` and the other objects on `elsewhere`.
+    // `cheapest`: the owner's cells of its smallest count; `free`: the cells
+    // free now, the loose ones left out.
+    bool mayBeStuck(int owner, const std::vector<bool>& isMember, const CellSet& cheapest,
+                    const CellSet& free, const std::vector<CellSet>& cells,
+                    const std::vector<CellSet>& elsewhere, int loose, int level,
+                    WorkBudget& budget);
     bool inheritsCells(const Narrowed& parent, const std::vector<int>& group,
                        const std::vector<int>& smallest, int placed) const;
 

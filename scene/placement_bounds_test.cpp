@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -263,8 +264,7 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     // smallest count, so it holds for the completions the search reaches.
     const Bounds::Tight tight = bounds.tightBound(layout, level, lots, budget);
     EXPECT_LE(tight.total(), bestReached) << "tightBound at level " << level << ": " << label;
-    Bounds::Tight recounted = tight;
-    EXPECT_LE(bounds.missedBesides(layout, level, recounted, lots, budget), bestReached)
+    EXPECT_LE(bounds.missedBesides(layout, level, tight, budget), bestReached)
         << "missedBesides at level " << level << ": " << label;
 
     // What a completion with the level's object on a cell pays at least, by
@@ -339,8 +339,10 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
 // A grid all but full: the objects left form two groups, each described by
 // relations that hold in a picture of its own on the few free cells, which
 // lie inside a box of 3 x 3 x 3 cells, and a few random ones. Each group
-// without those fits alone; together they may not.
-void checkBoundsOnCrowdedScene(std::mt19937& random) {
+// without those fits alone; together they may not. With `takeTurns`, the
+// members of the two groups come in a random order among each other, so
+// that one group's objects take cells before the other's are placed.
+void checkBoundsOnCrowdedScene(std::mt19937& random, bool takeTurns) {
     auto pick = [&](int below) {
         return static_cast<int>(random() % static_cast<unsigned>(below));
     };
@@ -363,6 +365,16 @@ void checkBoundsOnCrowdedScene(std::mt19937& random) {
             prefix.push_back(c);
     std::shuffle(prefix.begin(), prefix.end(), random);
     const int placed = static_cast<int>(prefix.size());
+    // The objects left in the order they come, the first group's first.
+    std::vector<int> order(left);
+    std::iota(order.begin(), order.end(), placed);
+    if (takeTurns) {
+        std::vector<bool> inFirst(left, false);
+        std::fill(inFirst.begin(), inFirst.begin() + firstGroup, true);
+        std::shuffle(inFirst.begin(), inFirst.end(), random);
+        std::stable_partition(order.begin(), order.end(),
+                              [&](int object) { return inFirst[object - placed]; });
+    }
 
     // Each group's picture grows member by member: a member after the first
     // takes a free cell where a relation toward an earlier member holds, and
@@ -391,17 +403,17 @@ void checkBoundsOnCrowdedScene(std::mt19937& random) {
             if (choices.empty()) break;
             const Choice chosen = choices[pick(static_cast<int>(choices.size()))];
             picture.push_back(chosen.cell);
-            sentences.push_back({placed + k, chosen.relation, placed + chosen.partner});
+            sentences.push_back({order[k], chosen.relation, order[chosen.partner]});
             // Now and then a random relation, which may fail in the picture.
             if (pick(4) == 0)
                 sentences.push_back(
-                    {placed + k, pick(relationCount), placed + first + pick(k - first)});
+                    {order[k], pick(relationCount), order[first + pick(k - first)]});
             if (pick(4) == 0) {
                 const int other = pick(placed);
                 const std::vector<int> holding = holdingRelations(chosen.cell, prefix[other]);
                 if (!holding.empty())
                     sentences.push_back(
-                        {placed + k, holding[pick(static_cast<int>(holding.size()))], other});
+                        {order[k], holding[pick(static_cast<int>(holding.size()))], other});
             }
         }
     }
@@ -473,7 +485,10 @@ TEST(PlacementBounds, NoneExceedsTheBestCompletionH) {
 }
 
 TEST(PlacementBounds, NoneExceedsTheBestCompletionOnACrowdedGrid) {
-    checkBoundsOnScenes(15, checkBoundsOnCrowdedScene);
+    checkBoundsOnScenes(15, [](std::mt19937& random) { checkBoundsOnCrowdedScene(random, false); });
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionOnACrowdedGridWhereGroupsTakeTurns) {
+    checkBoundsOnScenes(16, [](std::mt19937& random) { checkBoundsOnCrowdedScene(random, true); });
 }
 
 // Scenes of the same kind, as many as it takes to find this many that the
@@ -507,13 +522,54 @@ TEST(PlacementBounds, MissedBesidesCountsATermBesideSeveralFailingBalls) {
     Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
     EXPECT_EQ(tight.total(), 2);
     EXPECT_EQ(tight.recountable, 1);
-    EXPECT_EQ(bounds.missedBesides(empty, 0, tight, lots, budget), 3);
+    EXPECT_EQ(bounds.missedBesides(empty, 0, tight, budget), 3);
 }
 
 // The tree calculation's merge against its definition: the parent on cell
 // p gains the cheapest that the child pays on another cell, its value there
 // and the relations between them, for every relation set and side, on child
 // values with one cheapest cell or many, and cells out of reach.
+// Object b's only earlier partner is a, which must stand above P, and two
+// objects after b must stand below P and above b. The cheapest completion
+// breaks "b neben a" once; but b takes a free cell beside a at its turn,
+// and then both later objects break a relation. Only when an object
+// placed between a and b may take the one free cell beside a can b be
+// forced to break it.
+TEST(PlacementBounds, MissedBesidesKnowsWhereTheSearchMustKeepATerm) {
+    auto cell = [](int x, int y, int z) { return (x * gridHeight + y) * gridDepth + z; };
+    struct Case {
+        bool takerBetween;
+        int recounted;
+    };
+    for (const Case& c : {Case{false, 2}, Case{true, 1}}) {
+        // Placed: p (0), two fillers beside the one cell above p (1, 2).
+        // Then a, the taker (when there is one), b and the two below p.
+        const int a = 3;
+        const int taker = c.takerBetween ? 4 : -1;
+        const int b = c.takerBetween ? 5 : 4;
+        std::vector<Triple> sentences = {
+            {a, xber, 0},     {b, neben, a},     {b + 1, unter, 0},
+            {b + 1, xber, b}, {b + 2, unter, 0}, {b + 2, xber, b},
+        };
+        if (taker >= 0) sentences.push_back({taker, neben, 1});
+        const TestScene scene(b + 3, sentences);
+        const Problem problem = makeProblem(scene.list());
+        PartialLayout layout(problem);
+        layout.place(problem, 0, cell(0, 1, 0));
+        layout.place(problem, 1, cell(1, 0, 0));
+        layout.place(problem, 2, cell(0, 0, 1));
+        Bounds bounds(problem);
+        WorkBudget budget{lots};
+        const Bounds::Tight tight = bounds.tightBound(layout, a, lots, budget);
+        const std::string label = c.takerBetween ? "with a taker" : "without a taker";
+        EXPECT_EQ(tight.total(), 1) << label;
+        EXPECT_EQ(bounds.missedBesides(layout, a, tight, budget), c.recounted) << label;
+        EXPECT_EQ(BruteForce(problem, layout, a, BruteForce::Rule::smallestCount).fewest(),
+                  c.recounted)
+            << label;
+    }
+}
+
 TEST(PlacementBounds, MergeChildTakesTheCheapestOtherCell) {
     const Tables& t = tables();
     std::mt19937 random(41);

@@ -148,10 +148,9 @@ class ExactSearch {
         // node and a candidate is still let through: elsewhere the node
         // fails anyway, and the recount costs a narrowing per term of each
         // part.
-        if (tight.recountable > 0 && cost + tight.total() + tight.recountable > allowance &&
+        if (tight.recountable > 0 && cost + tight.total() + 1 > allowance &&
             letsThrough(level, best, allowance - cost, lookedAhead)) {
-            floor = std::max(
-                floor, bounds_.missedBesides(layout_, level, tight, allowance - cost + 1, budget_));
+            floor = std::max(floor, bounds_.missedBesides(layout_, level, tight, budget_));
             if (cost + floor > allowance) return Outcome::failed;
         }
         for (int w : extra) {

@@ -636,39 +636,51 @@ Bounds::FailingParts Bounds::failingParts(const std::vector<int>& group,
 // What the tight bound saved for the level gives each group's balls, its
 // rest and the cells the rest was narrowed to; the smallest-count cells that
 // the narrowing started from are taken again.
-int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, int enough,
+//
+// A completion that costs no more than the total pays every group exactly
+// its bound, each group its share and one term per ball, so no term of a
+// met rest fails, and the members of every met rest stand on the cells that
+// rest was narrowed to. Where `shared` adds one, one of the groups met as a
+// whole may pay that one, so only the rests of groups with balls count. A
+// group recounted under that premise that misses one more shows that no
+// completion costs the total: one more for the total, not for the group
+// (the premise needs every other group at its bound), so the recount stops
+// at the first.
+int Bounds::missedBesides(const PartialLayout& layout, int level, const Tight& tight,
                           WorkBudget& budget) {
-    int total = tight.total();
+    const int total = tight.total();
     if (tight.recountable == 0) return total;
     const Narrowed& saved = narrowed_[level];
     const std::vector<bool> held = boundToSmallestCount(layout, level);
     const int unplaced = problem_.count - level;
-    std::vector<CellSet> start(unplaced);
     std::vector<std::vector<int>> members(saved.size.size());
     for (int i = 0; i < unplaced; ++i) members[saved.group[i]].push_back(i);
-    for (std::size_t g = 0; g < members.size() && total < enough; ++g) {
-        const std::size_t balls = saved.balls[g].size();
-        if (balls == 0 || !saved.restMet[g]) continue;
+    CellSet everyCell;
+    for (int c = 0; c < cellCount; ++c) everyCell.add(c);
+    std::vector<CellSet> metRests(unplaced, everyCell);
+    for (int i = 0; i < unplaced; ++i)
+        if (const int g = saved.group[i];
+            saved.restMet[g] && saved.inRest[i] && (tight.shared == 0 || !saved.balls[g].empty()))
+            metRests[i] = saved.cells[i];
+    std::vector<CellSet> start(unplaced);
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        if (saved.balls[g].empty() || !saved.restMet[g]) continue;
         FailingParts parts;
-        parts.count = static_cast<int>(balls);
+        parts.count = static_cast<int>(saved.balls[g].size());
         parts.balls = saved.balls[g];
         parts.restMet = true;
+        // The group's own members outside what is left may stand anywhere.
+        std::vector<CellSet> elsewhere = metRests;
         for (int i : members[g]) {
             layout.smallestOpenCount(level + i, start[i]);
             if (saved.inRest[i]) parts.rest.push_back(i);
+            elsewhere[i] = everyCell;
         }
         budget.spent += static_cast<std::int64_t>(members[g].size());
-        for (std::size_t tried = 0; tried < balls; ++tried)
-            if (missesOneMore(members[g], parts, tried, held, start, saved.cells, layout, level,
-                              budget)) {
-                ++tight.bound[g];
-                ++total;
-                // The term missed besides may be the one the rest misses with
-                // the level's object on a cell it dropped: no cell pays more.
-                if (g == 0)
-                    for (int c = 0; c < cellCount; ++c) tight.levelCells.add(c);
-                break;
-            }
+        for (std::size_t tried = 0; tried < parts.balls.size(); ++tried)
+            if (missesOneMore(members[g], parts, tried, held, start, saved.cells, elsewhere, layout,
+                              level, budget))
+                return total + 1;
     }
     return total;
 }
@@ -684,13 +696,18 @@ int Bounds::missedBesides(const PartialLayout& layout, int level, Tight& tight, 
 // relation sets between members of a part, and the counts of its members
 // that are not held to their smallest count (a held member pays exactly
 // that in every completion the search reaches, and may stand in several
-// parts). REQUIRES: every part is a ball (parts.balls) and the rest was
-// met. `tried` names the ball tried. `restCells`: the cells that the
+// parts). A term is missed alone only where the search may leave its owner
+// on a cell where it fails (see mayBeStuck), so a term whose owner cannot be
+// is not tried. REQUIRES: every part is a ball (parts.balls) and the rest
+// was met. `tried` names the ball tried. `restCells`: the cells that the
 // rest of the group (parts.rest) was narrowed to without the parts.
+// `elsewhere`: the cells of each object outside what is left, in every
+// completion in question.
 bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& parts,
                            std::size_t tried, const std::vector<bool>& held,
                            const std::vector<CellSet>& start, const std::vector<CellSet>& restCells,
-                           const PartialLayout& layout, int level, WorkBudget& budget) {
+                           const std::vector<CellSet>& elsewhere, const PartialLayout& layout,
+                           int level, WorkBudget& budget) {
     const std::vector<int>& ball = parts.balls[tried];
     if (ball.size() > largestPartToTry) return false;
     const auto& arcsOf = arcs(level);
@@ -729,9 +746,10 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
     const std::vector<int> since = toLookAgain(ball, parts.rest, isMember, arcsOf, level, from);
     // Whether what is left still fails with the relation set between a and
     // b left out too, or, when b < 0, with a's count left out.
+    std::vector<CellSet> cells;
     auto stillFails = [&](int a, int b) {
         std::vector<std::vector<int>> setAside = othersAside;
-        std::vector<CellSet> cells = from;
+        cells = from;
         if (b < 0) {
             cells[a] = open;
         } else {
@@ -760,12 +778,66 @@ bool Bounds::missesOneMore(const std::vector<int>& group, const FailingParts& pa
     std::stable_sort(terms.begin(), terms.end(), [&](auto x, auto y) {
         return termsLeftOut_[slot(x)] > termsLeftOut_[slot(y)];
     });
-    for (const auto& term : terms)
-        if (!stillFails(term.first, term.second)) {
-            ++termsLeftOut_[slot(term)];
-            return false;
-        }
+    CellSet free;
+    for (int c = 0; c < cellCount; ++c)
+        if (layout.isFree(c) && !layout.loose.has(c)) free.add(c);
+    for (const auto& term : terms) {
+        if (stillFails(term.first, term.second)) continue;
+        const int owner = term.second < 0 ? term.first : term.second;
+        if (!mayBeStuck(owner, isMember, start[owner], free, cells, elsewhere, layout.loose.size(),
+                        level, budget))
+            continue;
+        ++termsLeftOut_[slot(term)];
+        return false;
+    }
     return true;
+}
+
+// A term that a completion misses alone belongs to its owner: the later
+// object of a relation set, or the object whose count it is. At its turn the
+// owner takes a free cell of its smallest count toward the objects placed
+// then: the placed objects now, whose counts stay, and its earlier partners
+// among the unplaced objects. With one such partner on a cell p (or none),
+// a cell of the owner's smallest count now, free now, where the relation
+// set toward p fails its fewest, counts less than the cell it took, which
+// pays more for the missed term and the same for every other. So each such
+// cell, the room, was taken by then, by the objects placed before it (one
+// cell each, on their cells), and by the loose objects (one more each).
+// Where fewer of them can reach the room than it holds, for every cell the
+// partner can take, the owner never misses the term alone. With two or more
+// earlier partners unplaced, nothing is claimed.
+bool Bounds::mayBeStuck(int owner, const std::vector<bool>& isMember, const CellSet& cheapest,
+                        const CellSet& free, const std::vector<CellSet>& cells,
+                        const std::vector<CellSet>& elsewhere, int loose, int level,
+                        WorkBudget& budget) {
+    int partner = -1;
+    int mask = 0;
+    for (const Link& link : problem_.earlier[level + owner])
+        if (link.other >= level) {
+            if (partner >= 0) return true;
+            partner = link.other - level;
+            mask = link.mask;
+        }
+    auto cellsOf = [&](int i) -> const CellSet& { return isMember[i] ? cells[i] : elsewhere[i]; };
+    CellSet suits = cheapest;
+    suits.intersectWith(free);
+    // Whether as many objects before the owner may take a cell of `room` as
+    // it has cells.
+    auto filled = [&](const CellSet& room) {
+        ++budget.spent;
+        const int size = room.size();
+        int taking = loose;
+        for (int i = 0; i < owner && taking < size; ++i)
+            if (i != partner && cellsOf(i).intersects(room)) ++taking;
+        return taking >= size;
+    };
+    if (partner < 0) return filled(suits);
+    const std::vector<CellSet>& fewest = near_.get(mask, true).fewest;
+    return cellsOf(partner).anyOf([&](int p) {
+        CellSet room = fewest[p];
+        room.intersectWith(suits);
+        return filled(room);
+    });
 }
 
 // The node one level up, if the last tight bound there was taken on this
