@@ -62,8 +62,8 @@ class AnytimeSearch {
         const int floor =
             bounds_.suffixBound(level, budget_) + bounds_.crossBound(layout_, level, budget_);
         if (cost + floor >= bestCost) return true;
-        Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, bestCost - cost, floor,
-                                                           narrowingTally_, budget_);
+        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, bestCost - cost,
+                                                                 floor, narrowingTally_, budget_);
         if (cost + tight.total() >= bestCost) return true;
         const int best = layout_.smallestCount(level);
         CellValues childFloor;

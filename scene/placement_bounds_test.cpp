@@ -519,16 +519,12 @@ TEST(PlacementBounds, MissedBesidesCountsATermBesideSeveralFailingBalls) {
     const PartialLayout empty(problem);
     Bounds bounds(problem);
     WorkBudget budget{lots};
-    Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
+    const Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
     EXPECT_EQ(tight.total(), 2);
     EXPECT_EQ(tight.recountable, 1);
     EXPECT_EQ(bounds.missedBesides(empty, 0, tight, budget), 3);
 }
 
-// The tree calculation's merge against its definition: the parent on cell
-// p gains the cheapest that the child pays on another cell, its value there
-// and the relations between them, for every relation set and side, on child
-// values with one cheapest cell or many, and cells out of reach.
 // Object b's only earlier partner is a, which must stand above P, and two
 // objects after b must stand below P and above b. The cheapest completion
 // breaks "b neben a" once; but b takes a free cell beside a at its turn,
@@ -536,7 +532,6 @@ TEST(PlacementBounds, MissedBesidesCountsATermBesideSeveralFailingBalls) {
 // placed between a and b may take the one free cell beside a can b be
 // forced to break it.
 TEST(PlacementBounds, MissedBesidesKnowsWhereTheSearchMustKeepATerm) {
-    auto cell = [](int x, int y, int z) { return (x * gridHeight + y) * gridDepth + z; };
     struct Case {
         bool takerBetween;
         int recounted;
@@ -555,9 +550,9 @@ TEST(PlacementBounds, MissedBesidesKnowsWhereTheSearchMustKeepATerm) {
         const TestScene scene(b + 3, sentences);
         const Problem problem = makeProblem(scene.list());
         PartialLayout layout(problem);
-        layout.place(problem, 0, cell(0, 1, 0));
-        layout.place(problem, 1, cell(1, 0, 0));
-        layout.place(problem, 2, cell(0, 0, 1));
+        layout.place(problem, 0, cellIndex({0, 1, 0}));
+        layout.place(problem, 1, cellIndex({1, 0, 0}));
+        layout.place(problem, 2, cellIndex({0, 0, 1}));
         Bounds bounds(problem);
         WorkBudget budget{lots};
         const Bounds::Tight tight = bounds.tightBound(layout, a, lots, budget);
@@ -570,6 +565,10 @@ TEST(PlacementBounds, MissedBesidesKnowsWhereTheSearchMustKeepATerm) {
     }
 }
 
+// The tree calculation's merge against its definition: the parent on cell
+// p gains the cheapest that the child pays on another cell, its value there
+// and the relations between them, for every relation set and side, on child
+// values with one cheapest cell or many, and cells out of reach.
 TEST(PlacementBounds, MergeChildTakesTheCheapestOtherCell) {
     const Tables& t = tables();
     std::mt19937 random(41);

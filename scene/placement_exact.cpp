@@ -98,8 +98,8 @@ class ExactSearch {
             if (lookAheadCuts(level, cost, allowance, best, ahead, extra, floor))
                 return Outcome::failed;
         }
-        Bounds::Tight tight = bounds_.tightBoundWhereWorth(layout_, level, allowance - cost + 1,
-                                                           cheaper, narrowingTally_, budget_);
+        const Bounds::Tight tight = bounds_.tightBoundWhereWorth(
+            layout_, level, allowance - cost + 1, cheaper, narrowingTally_, budget_);
         floor = std::max(floor, tight.total());
         if (cost + floor > allowance) return Outcome::failed;
         if (!lookFirst) extra = noteCandidates(level, best, candidates);
