@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "placement_axes.h"
 #include "placement_failed.h"
+#include "scene_generators.h"
 #include "scene_test_support.h"
 #include "search.h"
 
@@ -260,6 +263,8 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
     const int cross = bounds.crossBound(layout, level, budget);
     EXPECT_LE(suffix + cross, best) << "suffixBound " << suffix << " + crossBound " << cross
                                     << " at level " << level << ": " << label;
+    EXPECT_LE(axesBound(problem, layout, level, lots, budget, lots).fewest, best)
+        << "axesBound at level " << level << ": " << label;
     // The tight bound knows that some objects must take a cell of their
     // smallest count, so it holds for the completions the search reaches.
     const Bounds::Tight tight = bounds.tightBound(layout, level, lots, budget);
@@ -438,6 +443,7 @@ bool checkBoundsAtTheRoot(const TestScene& scene, const std::string& label) {
     const Bounds::Tight tight = bounds.tightBound(empty, 0, lots, budget);
     EXPECT_LE(bounds.suffixBound(0, budget) + bounds.crossBound(empty, 0, budget), literalCost)
         << label;
+    EXPECT_LE(axesBound(problem, empty, 0, lots, budget, lots).fewest, literalCost) << label;
     EXPECT_LE(tight.total(), literalCost) << label;
     std::vector<CellValues> scratch;
     CellValues floors;
@@ -501,6 +507,82 @@ TEST(PlacementBounds, NoneExceedsTheCostOfThePassesAtTheRoot) {
         checked +=
             checkBoundsAtTheRoot(TestScene(objects, sentences), describe(objects, sentences, {}));
     }
+}
+
+// The fewest relations that the coordinates alone show must fail, on scenes
+// whose fewest violations are known. `placed`: the cells of the first
+// objects, which keep them.
+TEST(AxesBound, CountsTheRelationsThatCannotHoldTogether) {
+    struct Case {
+        const char* what;
+        int objects;
+        std::vector<Triple> sentences;
+        std::vector<Pos> placed;
+        int fewest;
+    };
+    std::vector<Triple> rowOfSeven, columnOfSix;
+    for (int i = 0; i < 6; ++i) rowOfSeven.push_back({i, links, i + 1});
+    for (int i = 0; i < 5; ++i) columnOfSix.push_back({i, xber, i + 1});
+    const std::vector<Case> cases = {
+        {"six links von in a row of six cells", 7, rowOfSeven, {}, 1},
+        {"five xber in a column of five cells", 6, columnOfSix, {}, 1},
+        {"vor and hinter between the same two", 2, {{1, vor, 0}, {1, hinter, 0}}, {}, 1},
+        {"a cycle of links von", 3, {{0, links, 1}, {1, links, 2}, {2, links, 0}}, {}, 1},
+        {"two cycles that share a relation",
+         3,
+         {{0, links, 1}, {1, links, 2}, {2, links, 0}, {0, rechts, 1}},
+         {},
+         1},
+        {"rechts von an object placed at the right edge", 2, {{1, rechts, 0}}, {{5, 2, 2}}, 1},
+        {"rechts von an object placed one cell from it", 2, {{1, rechts, 0}}, {{4, 2, 2}}, 0},
+        {"neben an object placed in the corner", 2, {{1, neben, 0}}, {{0, 0, 0}}, 0},
+        {"unter and xber a placed object, and neben each other",
+         3,
+         {{1, unter, 0}, {2, xber, 0}, {2, neben, 1}},
+         {{3, 2, 1}},
+         1},
+    };
+    for (const Case& c : cases) {
+        const TestScene scene(c.objects, c.sentences);
+        const Problem problem = makeProblem(scene.list());
+        PartialLayout layout(problem);
+        for (std::size_t i = 0; i < c.placed.size(); ++i)
+            layout.place(problem, static_cast<int>(i), cellIndex(c.placed[i]));
+        WorkBudget budget{lots};
+        const AxesBound bound =
+            axesBound(problem, layout, static_cast<int>(c.placed.size()), lots, budget, lots);
+        EXPECT_EQ(bound.fewest, c.fewest) << c.what;
+        EXPECT_TRUE(bound.complete) << c.what;
+    }
+}
+
+// On the shipped scenes, the bound meets the cost of the exact layouts,
+// within a tenth of the search's budget: the chain of 93 houses needs 12
+// of its relations to fail, which shows only through runs of "links von"
+// longer than a row.
+TEST(AxesBound, MeetsTheCostOfTheShippedScenes) {
+    std::ifstream zwoelf(SCENE_TESTDATA_DIR "/zwoelf.txt");
+    for (const auto& [scene, cost] :
+         {std::pair{readSceneText(zwoelf), 4}, std::pair{chainScene(92, 5), 12}}) {
+        const TestScene built(scene.names, scene.sentences);
+        const Problem problem = makeProblem(built.list());
+        WorkBudget budget{lots};
+        EXPECT_EQ(axesBound(problem, PartialLayout(problem), 0, lots, budget, 1'000'000).fewest,
+                  cost);
+    }
+}
+
+// A search that runs out of work keeps what it proved: each smaller number
+// was shown too few, and it says that it did not finish.
+TEST(AxesBound, OutOfWorkReturnsWhatItProved) {
+    const GeneratedScene chain = chainScene(92, 5);
+    const TestScene built(chain.names, chain.sentences);
+    const Problem problem = makeProblem(built.list());
+    WorkBudget budget{lots};
+    const AxesBound bound = axesBound(problem, PartialLayout(problem), 0, lots, budget, 100);
+    EXPECT_FALSE(bound.complete);
+    EXPECT_LT(bound.fewest, 12);
+    EXPECT_LE(budget.spent, 100 + 200);
 }
 
 // Three cycles that no layout meets, in a row (objects 0, 1, 2), a column

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <string>
 
+#include "placement_axes.h"
 #include "placement_failed.h"
 
 namespace vuro::placement {
 
 namespace {
 
+// The bound from the coordinates alone may spend this share of the budget
+// before the first pass: on scenes where it proves little, its search for
+// relations to leave out grows fast, and the passes need the budget more.
+constexpr int axesShare = 64;
+// At a node, it stops after this many steps and cuts nothing.
+constexpr std::int64_t axesWorkPerNode = 65536;
 // Up to this many candidates, a node looks ahead before it builds forests.
 constexpr int fewCandidates = 8;
 // Up to this many, the look ahead alone values the candidates: the forests
@@ -17,6 +24,48 @@ constexpr int fewCandidates = 8;
 constexpr int lookaheadAloneUpTo = 2;
 
 enum class Outcome { found, failed, exhausted };
+
+// Whether the coordinates' bound pays at the nodes of a level. A call
+// costs steps, and a cut spares the subtree that the node would have
+// searched; the subtrees searched at the level tell what one costs. The
+// bound runs where its cuts spared more than its calls cost, during a
+// level's first calls, and on every 64th node besides. Leaving it out
+// only cuts fewer nodes.
+class AxesWorth {
+  public:
+    explicit AxesWorth(int levels) : levels_(levels + 1) {}
+
+    bool worthRunning(int level) {
+        Level& l = levels_[level];
+        ++l.nodes;
+        return l.calls < firstCalls || l.nodes % sampleEvery == 0 || l.subtrees == 0 ||
+               l.cuts * (l.subtreeSteps / l.subtrees) > l.callSteps;
+    }
+    void called(int level, std::int64_t steps, bool cut) {
+        Level& l = levels_[level];
+        ++l.calls;
+        l.callSteps += steps;
+        l.cuts += cut;
+    }
+    // A node of `level` whose search below, bounds included, took `steps`.
+    void searched(int level, std::int64_t steps) {
+        ++levels_[level].subtrees;
+        levels_[level].subtreeSteps += steps;
+    }
+
+  private:
+    static constexpr std::int64_t firstCalls = 32;
+    static constexpr std::int64_t sampleEvery = 64;
+    struct Level {
+        std::int64_t nodes = 0;
+        std::int64_t calls = 0;
+        std::int64_t callSteps = 0;
+        std::int64_t cuts = 0;
+        std::int64_t subtrees = 0;
+        std::int64_t subtreeSteps = 0;
+    };
+    std::vector<Level> levels_;
+};
 
 class ExactSearch {
   public:
@@ -29,7 +78,13 @@ class ExactSearch {
           layout_(problem),
           childFloors_(problem.count),
           lookaheadFloors_(problem.count),
-          failed_(problem) {}
+          failed_(problem),
+          axesWorth_(problem.count) {}
+
+    // Whether nodes ask the coordinates' bound: only where it settled the
+    // whole scene within its share (where it cannot, its search grows at
+    // every node) and saw more there than the other bounds.
+    bool axesAtNodes = false;
 
     // One pass; on failure `floor` is a lower bound, above the allowance, on
     // the cost of every complete path.
@@ -66,8 +121,11 @@ class ExactSearch {
                 if (!watch.touched) touch(watch);
             return Outcome::failed;
         }
+        const std::int64_t before = budget_.spent;
         const Outcome outcome = search(level, cost, allowance, floor);
         if (outcome == Outcome::failed) failed_.remember(key, floor);
+        if (!cutByAxes_) axesWorth_.searched(level, budget_.spent - before);
+        cutByAxes_ = false;
         return outcome;
     }
 
@@ -152,6 +210,21 @@ class ExactSearch {
             letsThrough(level, best, allowance - cost, lookedAhead)) {
             floor = std::max(floor, bounds_.missedBesides(layout_, level, tight, budget_));
             if (cost + floor > allowance) return Outcome::failed;
+        }
+        // The coordinates' bound, where it pays (AxesWorth): it sees
+        // contradictions through many objects and runs that leave the grid.
+        if (axesAtNodes && axesWorth_.worthRunning(level)) {
+            const std::int64_t before = budget_.spent;
+            const int axes =
+                axesBound(problem_, layout_, level, allowance - cost + 1, budget_, axesWorkPerNode)
+                    .fewest;
+            const bool cuts = cost + axes > allowance;
+            axesWorth_.called(level, budget_.spent - before, cuts);
+            if (cuts) {
+                cutByAxes_ = true;
+                floor = axes;
+                return Outcome::failed;
+            }
         }
         for (int w : extra) {
             const int cell = watches_[w].cell;
@@ -353,6 +426,8 @@ class ExactSearch {
     CutTally narrowingTally_;         // by margin
     CutTally forestTally_;            // by kind of forest
     CutTally forestsAfterLookahead_;  // by number of candidates
+    AxesWorth axesWorth_;
+    bool cutByAxes_ = false;  // the last node searched was cut by the coordinates' bound
 };
 
 }  // namespace
@@ -365,7 +440,11 @@ ExactResult searchExactly(const Problem& problem, Bounds& bounds,
                           Progress& progress, const ProgressReport& report) {
     ExactSearch search(problem, bounds, budget, progress, report);
     ExactResult result;
-    int allowance = std::min(bounds.suffixBound(0, budget), frontCost);
+    const int suffix = bounds.suffixBound(0, budget);
+    const AxesBound axes =
+        axesBound(problem, PartialLayout(problem), 0, frontCost, budget, budget.limit / axesShare);
+    int allowance = std::min(std::max(suffix, axes.fewest), frontCost);
+    search.axesAtNodes = axes.complete && axes.fewest > suffix;
     while (true) {
         if (allowance == frontCost) {
             result.found = true;
