@@ -24,7 +24,14 @@ int component(const Relation& relation, int axis) {
     return axis == 0 ? relation.dx : axis == 1 ? relation.dy : relation.dz;
 }
 
+int coordinate(Pos p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
 // What relation r, carried by `carrier` toward `reference`, asks on `axis`.
+// "neben" keeps the row and allows a step on x and z; a direction asks for
+// the same cell on the two other axes, so the two objects, which never
+// share a cell, differ on its own axis by one at least.
 void addConstraints(int r, int carrier, int reference, int axis, int index,
                     std::vector<Constraint>& constraints) {
     const Relation& relation = relations[r];
@@ -63,13 +70,10 @@ class LeftOut {
                 // A placed object keeps its coordinate; any other may take
                 // one from 0 to the grid's extent less one.
                 const bool placed = object < level;
-                const int coordinate = placed ? (axis == 0   ? cellPos(layout.cell[object]).x
-                                                 : axis == 1 ? cellPos(layout.cell[object]).y
-                                                             : cellPos(layout.cell[object]).z)
-                                              : 0;
+                const int at = placed ? coordinate(cellPos(layout.cell[object]), axis) : 0;
                 constraints_[axis].push_back(
-                    {origin, object, placed ? coordinate : axisExtent[axis] - 1, noRelation});
-                constraints_[axis].push_back({object, origin, -coordinate, noRelation});
+                    {origin, object, placed ? at : axisExtent[axis] - 1, noRelation});
+                constraints_[axis].push_back({object, origin, -at, noRelation});
             }
     }
 
