@@ -13,7 +13,7 @@ namespace {
 // The bound from the coordinates alone may spend this share of the budget
 // before the first pass: on scenes where it proves little, its search for
 // relations to leave out grows fast, and the passes need the budget more.
-constexpr int axesShare = 64;
+constexpr int axesShare = 16;
 // At a node, it stops after this many steps and cuts nothing.
 constexpr std::int64_t axesWorkPerNode = 65536;
 // Up to this many candidates, a node looks ahead before it builds forests.
