@@ -80,7 +80,12 @@ class LeftOut {
     // The fewest relations to leave out, at most `most`: each k below it is
     // proved too few. Out of work, the last k not proved too few.
     AxesBound fewest(int most) {
-        for (int k = 0; k < most; ++k)
+        // Cycles that share no relation each need one left out, so fewer
+        // than their count never do.
+        std::vector<int> first;
+        const int apart = countApartCycles(most, first);
+        if (outOfWork_) return {apart, false};
+        for (int k = apart; k < most; ++k)
             if (canHold(k) || outOfWork_) return {k, !outOfWork_};
         return {most, true};
     }
