@@ -69,8 +69,11 @@ class AxesWorth {
 
 class ExactSearch {
   public:
+    // `axesAtNodes`: whether nodes ask the coordinates' bound, only where it
+    // settled the whole scene within its share (where it cannot, its search
+    // grows at every node) and saw more there than the other bounds.
     ExactSearch(const Problem& problem, Bounds& bounds, WorkBudget& budget, Progress& progress,
-                const ProgressReport& report)
+                const ProgressReport& report, bool axesAtNodes)
         : problem_(problem),
           bounds_(bounds),
           budget_(budget),
@@ -79,12 +82,8 @@ class ExactSearch {
           childFloors_(problem.count),
           lookaheadFloors_(problem.count),
           failed_(problem),
+          axesAtNodes_(axesAtNodes),
           axesWorth_(problem.count) {}
-
-    // Whether nodes ask the coordinates' bound: only where it settled the
-    // whole scene within its share (where it cannot, its search grows at
-    // every node) and saw more there than the other bounds.
-    bool axesAtNodes = false;
 
     // One pass; on failure `floor` is a lower bound, above the allowance, on
     // the cost of every complete path.
@@ -213,7 +212,7 @@ class ExactSearch {
         }
         // The coordinates' bound, where it pays (AxesWorth): it sees
         // contradictions through many objects and runs that leave the grid.
-        if (axesAtNodes && axesWorth_.worthRunning(level)) {
+        if (axesAtNodes_ && axesWorth_.worthRunning(level)) {
             const std::int64_t before = budget_.spent;
             const int axes =
                 axesBound(problem_, layout_, level, allowance - cost + 1, budget_, axesWorkPerNode)
@@ -426,6 +425,7 @@ class ExactSearch {
     CutTally narrowingTally_;         // by margin
     CutTally forestTally_;            // by kind of forest
     CutTally forestsAfterLookahead_;  // by number of candidates
+    const bool axesAtNodes_;
     AxesWorth axesWorth_;
     bool cutByAxes_ = false;  // the last node searched was cut by the coordinates' bound
 };
@@ -438,13 +438,13 @@ class ExactSearch {
 ExactResult searchExactly(const Problem& problem, Bounds& bounds,
                           const std::vector<int>& frontCells, int frontCost, WorkBudget& budget,
                           Progress& progress, const ProgressReport& report) {
-    ExactSearch search(problem, bounds, budget, progress, report);
-    ExactResult result;
     const int suffix = bounds.suffixBound(0, budget);
     const AxesBound axes =
         axesBound(problem, PartialLayout(problem), 0, frontCost, budget, budget.limit / axesShare);
+    ExactSearch search(problem, bounds, budget, progress, report,
+                       axes.complete && axes.fewest > suffix);
+    ExactResult result;
     int allowance = std::min(std::max(suffix, axes.fewest), frontCost);
-    search.axesAtNodes = axes.complete && axes.fewest > suffix;
     while (true) {
         if (allowance == frontCost) {
             result.found = true;
