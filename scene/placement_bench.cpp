@@ -11,6 +11,8 @@
 //                 budget runs out, the cost drawn, the cost of the
 //                 front-candidate path and the proven bound; and times
 //   --budget N    search steps the fast search may spend (default: the program's)
+// A row of a user-like scene that runs out of budget also says whether the
+// picture it was made from is a path of the search, and what that costs.
 //   --seeds N     at most N seeds a family and size
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "placement.h"
+#include "placement_tables.h"
 #include "scene_generators.h"
 #include "search.h"
 
@@ -245,6 +248,29 @@ bool describesAPictureWithoutMistake(const GeneratedScene& scene) {
     return true;
 }
 
+// The cost of the path that takes every object to its cell in the picture
+// the scene was made from, or -1 where that is no path of the search: some
+// object's cell there has a larger count, toward the objects before it,
+// than another cell then free. Where the budget runs out, this tells a
+// scene whose picture the search could reach at the proven bound (what is
+// left is finding the first such path) from one where it must prove more
+// than the picture shows.
+int picturePathCost(const std::vector<Object*>& scene, const GeneratedScene& generated) {
+    using namespace placement;
+    if (generated.hidden.empty()) return -1;
+    const Problem problem = makeProblem(scene);
+    PartialLayout layout(problem);
+    int cost = 0;
+    for (int object = 0; object < problem.count; ++object) {
+        const int cell = cellIndex(generated.hidden[object]);
+        const int count = layout.counts[object][cell];
+        if (count > layout.smallestCount(object)) return -1;
+        cost += count;
+        layout.place(problem, object, cell);
+    }
+    return cost;
+}
+
 struct Options {
     bool fastOnly = false;
     bool summary = false;
@@ -337,9 +363,14 @@ void run(const Options& options) {
                     std::printf(" %11.4f %8.0f%s", plainTime, plainTime / fastTime,
                                 same ? "" : "  DIFFERENT");
                 }
-                if (fast.budgetExhausted)
+                if (fast.budgetExhausted) {
                     std::printf("  budget exhausted, cost >= %d proven, front path %d",
                                 fast.provenCost, frontCost);
+                    if (const int picture = picturePathCost(scene, generated); picture >= 0)
+                        std::printf(", picture's path %d", picture);
+                    else if (!generated.hidden.empty())
+                        std::printf(", picture off the rule");
+                }
                 std::printf("\n");
                 std::fflush(stdout);
             }
