@@ -309,7 +309,11 @@ class Bounds {
     // Per unplaced object: whether every completion puts it on one of the
     // free cells of its smallest count.
     std::vector<bool> boundToSmallestCount(const PartialLayout& layout, int level) const;
+    // `metRests`: per group with failing parts whose rest was met, the
+    // members of that rest; `oneMoreCuts`: whether one more for the total
+    // cuts the node.
     void shareCells(const std::vector<std::vector<int>>& members, const std::vector<bool>& wholeMet,
+                    const std::vector<std::vector<int>>& metRests, bool oneMoreCuts,
                     const std::vector<CellSet>& cells, int level, Tight& tight, WorkBudget& budget);
     bool fitTogether(std::vector<int> objects, const std::vector<CellSet>& cells, int level,
                      WorkBudget& budget);

@@ -331,6 +331,15 @@ void checkBoundsAfter(std::mt19937& random, int objects, const std::vector<Tripl
             << "childFloors without narrowing at (" << p.x << "," << p.y << "," << p.z
             << ") at level " << level << ": " << label;
     }
+    // Where one more for the total would cut the node, the tight bound also
+    // fits the rests of groups with failing parts beside the other groups;
+    // the recount then starts from what it found.
+    const Bounds::Tight cutting =
+        bounds.tightBound(layout, level, tight.total() - tight.shared + 1, budget);
+    EXPECT_LE(cutting.total(), bestReached)
+        << "tightBound where one more cuts, at level " << level << ": " << label;
+    EXPECT_LE(bounds.missedBesides(layout, level, cutting, budget), bestReached)
+        << "missedBesides where one more cuts, at level " << level << ": " << label;
 }
 
 // Checks every bound at the level after a random prefix of one random scene.
@@ -425,6 +434,67 @@ void checkBoundsOnCrowdedScene(std::mt19937& random, bool takeTurns) {
     checkBoundsAfter(random, placed + left, sentences, prefix);
 }
 
+// Six cells left: a line of three (or four) along one axis, a cell beside
+// the line's first along a second axis, and the rest anywhere. Two pairs are
+// told to stand along the line's axis, which a line of three offers to one
+// pair at a time; one
+// pair is a group of its own, the other the rest of a group whose other
+// two members are told to stand along the third axis, which the free cells
+// seldom allow, and whose first stands beside the rest's first along the
+// second axis. Now and then a random relation besides; the objects come in
+// a random order. As in scenes of many objects, a group that fails in part
+// must still find room beside the others.
+void checkBoundsOnTwoPairsForOneLine(std::mt19937& random) {
+    auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    // The relations along each axis, one way and the other.
+    constexpr int along[3][2] = {{links, rechts}, {xber, unter}, {vor, hinter}};
+    constexpr int extent[3] = {gridWidth, gridHeight, gridDepth};
+    const int lineAxis = pick(3);
+    const int besideAxis = (lineAxis + 1 + pick(2)) % 3;
+    const int thirdAxis = 3 - lineAxis - besideAxis;
+    // Now and then the line holds both pairs.
+    const int length = 3 + pick(2);
+    int start[3];
+    for (int axis = 0; axis < 3; ++axis)
+        start[axis] = pick(extent[axis] - (axis == lineAxis     ? length - 1
+                                           : axis == besideAxis ? 1
+                                                                : 0));
+    auto cellAt = [&](int lineStep, int besideStep) {
+        int at[3] = {start[0], start[1], start[2]};
+        at[lineAxis] += lineStep;
+        at[besideAxis] += besideStep;
+        return cellIndex(Pos{at[0], at[1], at[2]});
+    };
+    std::vector<int> freeCells = {cellAt(0, 1)};
+    for (int step = 0; step < length; ++step) freeCells.push_back(cellAt(step, 0));
+    while (freeCells.size() < 6)
+        if (const int c = pick(cellCount);
+            std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end())
+            freeCells.push_back(c);
+    std::vector<int> prefix;
+    for (int c = 0; c < cellCount; ++c)
+        if (std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end())
+            prefix.push_back(c);
+    std::shuffle(prefix.begin(), prefix.end(), random);
+    const int placed = static_cast<int>(prefix.size());
+    // a1, a2, b1, b2, b3, b4 in a random order.
+    std::vector<int> object(6);
+    std::iota(object.begin(), object.end(), placed);
+    std::shuffle(object.begin(), object.end(), random);
+    const int a1 = object[0], a2 = object[1], b1 = object[2], b2 = object[3], b3 = object[4],
+              b4 = object[5];
+    std::vector<Triple> sentences = {
+        {a1, along[lineAxis][pick(2)], a2},
+        {b2, along[thirdAxis][pick(2)], b1},
+        {b3, along[besideAxis][pick(2)], b1},
+        {b3, along[lineAxis][pick(2)], b4},
+    };
+    if (pick(3) == 0) sentences.push_back({object[pick(6)], pick(relationCount), object[pick(6)]});
+    checkBoundsAfter(random, cellCount, sentences, prefix);
+}
+
 // The cost of the passes' layout bounds every bound taken with nothing
 // placed. Returns false, checking nothing, where the passes would take long.
 bool checkBoundsAtTheRoot(const TestScene& scene, const std::string& label) {
@@ -495,6 +565,9 @@ TEST(PlacementBounds, NoneExceedsTheBestCompletionOnACrowdedGrid) {
 }
 TEST(PlacementBounds, NoneExceedsTheBestCompletionOnACrowdedGridWhereGroupsTakeTurns) {
     checkBoundsOnScenes(16, [](std::mt19937& random) { checkBoundsOnCrowdedScene(random, true); });
+}
+TEST(PlacementBounds, NoneExceedsTheBestCompletionWhereTwoPairsNeedOneLine) {
+    checkBoundsOnScenes(17, checkBoundsOnTwoPairsForOneLine);
 }
 
 // Scenes of the same kind, as many as it takes to find this many that the
@@ -605,6 +678,59 @@ TEST(PlacementBounds, MissedBesidesCountsATermBesideSeveralFailingBalls) {
     EXPECT_EQ(tight.total(), 2);
     EXPECT_EQ(tight.recountable, 1);
     EXPECT_EQ(bounds.missedBesides(empty, 0, tight, budget), 3);
+}
+
+// Six cells are left: three side by side in a row, one above the row's
+// first, and two apart. Two pairs must each stand side by side in a row,
+// which only that row offers, and it holds one pair. One pair is a group of
+// its own; the other is the rest of a group whose two other members are
+// told to stand one behind the other, which no two free cells allow (the
+// first of them can stand below the rest's first). Each group alone pays
+// its bound (0 and 1); only the rest fitted beside the other group shows
+// the one more, and only where one more cuts the node. With a fourth cell
+// in the row, both pairs fit, and the members of the failing part, whose
+// relation is not the rest's, must not make them seem not to.
+TEST(PlacementBounds, TheRestOfAFailingGroupMustFitBesideTheOthers) {
+    const int placed = cellCount - 6;
+    const int a1 = placed, a2 = placed + 1, b1 = placed + 2, b2 = placed + 3, b3 = placed + 4,
+              b4 = placed + 5;
+    const std::vector<Triple> sentences = {
+        {a1, links, a2},
+        {b2, hinter, b1},
+        {b3, xber, b1},
+        {b3, links, b4},
+    };
+    const TestScene scene(cellCount, sentences);
+    const Problem problem = makeProblem(scene.list());
+    struct Case {
+        Pos lastFree;  // the sixth free cell: apart, or the row's fourth
+        int fewest;    // what every completion pays at least, and the bound where one more cuts
+    };
+    for (const Case& c : {Case{{3, 2, 4}, 2}, Case{{3, 0, 0}, 1}}) {
+        const std::vector<Pos> left = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0},
+                                       {0, 1, 0}, {5, 4, 4}, c.lastFree};
+        const std::string label = "sixth free cell (" + std::to_string(c.lastFree.x) + "," +
+                                  std::to_string(c.lastFree.y) + "," +
+                                  std::to_string(c.lastFree.z) + ")";
+        PartialLayout layout(problem);
+        int object = 0;
+        for (int cell = 0; cell < cellCount; ++cell)
+            if (std::find(left.begin(), left.end(), cellPos(cell)) == left.end())
+                layout.place(problem, object++, cell);
+        ASSERT_EQ(object, placed);
+        Bounds bounds(problem);
+        WorkBudget budget{lots};
+        EXPECT_EQ(bounds.tightBound(layout, placed, lots, budget).total(), 1) << label;
+        const Bounds::Tight cutting = bounds.tightBound(layout, placed, 2, budget);
+        EXPECT_EQ(cutting.total(), c.fewest) << label;
+        BruteForce reachable(problem, layout, placed, BruteForce::Rule::smallestCount);
+        EXPECT_EQ(reachable.fewest(), c.fewest) << label;
+        // Where the one more came, the recount's premise (every group with
+        // parts at its bound) no longer holds: the one more may be that
+        // group's.
+        EXPECT_EQ(cutting.recountable, c.fewest == 2 ? 0 : 1) << label;
+        EXPECT_LE(bounds.missedBesides(layout, placed, cutting, budget), c.fewest) << label;
+    }
 }
 
 // Object b's only earlier partner is a, which must stand above P, and two

@@ -453,6 +453,7 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
     std::vector<CellSet> cells(unplaced);
     int total = tight.total();
     std::vector<bool> wholeMet(members.size(), false);
+    std::vector<std::vector<int>> metRests;
     Narrowed& saved = narrowed_[level];
     saved.restMet.assign(members.size(), false);
     saved.balls.assign(members.size(), {});
@@ -472,12 +473,16 @@ Bounds::Tight Bounds::tightBound(const PartialLayout& layout, int level, int eno
         // chains, nearly everywhere), so the search asks for it only where
         // they did not. A part that is not a ball ends the narrowing before
         // the rest is met, so a met rest means every part is a ball.
-        if (parts.count > 0 && parts.restMet) ++tight.recountable;
+        if (parts.count > 0 && parts.restMet) {
+            ++tight.recountable;
+            if (parts.rest.size() > 1) metRests.push_back(parts.rest);
+        }
         saved.restMet[g] = parts.restMet;
         for (int i : parts.rest) saved.inRest[i] = true;
         saved.balls[g] = std::move(parts.balls);
     }
-    if (total < enough) shareCells(members, wholeMet, cells, level, tight, budget);
+    if (total < enough)
+        shareCells(members, wholeMet, metRests, total + 1 >= enough, cells, level, tight, budget);
     saved.owner = layout.owner;
     saved.open = layout.openCells();
     saved.smallest = std::move(smallest);
@@ -902,9 +907,24 @@ bool Bounds::inheritsCells(const Narrowed& parent, const std::vector<int>& group
 // group at once (fitTogether). If either fails, some group pays one more
 // than its bound. Likewise for each cell of `level`'s object on which it
 // leaves the others no cells of their own.
+//
+// In a completion that pays every group exactly its bound, a group with
+// failing parts pays one term per part and none of its met rest (see
+// missedBesides): the members of the rest stand on the cells the rest was
+// narrowed to and meet every relation between them at its fewest. So they
+// too must fit beside the groups met as a whole. (A member of a part stays
+// in the rest only where it is held to its smallest count, which needs its
+// earlier partners placed: of two objects that a relation joins, the later
+// is not held. So every relation between members of the rest is the
+// rest's.) Where they do not fit, some group pays one more. This runs only
+// where one more cuts the node, and then leaves the recount out: its
+// premise, every group with parts at its bound, is what this one more may
+// break.
 void Bounds::shareCells(const std::vector<std::vector<int>>& members,
-                        const std::vector<bool>& wholeMet, const std::vector<CellSet>& cells,
-                        int level, Tight& tight, WorkBudget& budget) {
+                        const std::vector<bool>& wholeMet,
+                        const std::vector<std::vector<int>>& metRests, bool oneMoreCuts,
+                        const std::vector<CellSet>& cells, int level, Tight& tight,
+                        WorkBudget& budget) {
     std::vector<int> held;
     // The objects of the groups met as a whole that hold a relation, and how
     // many such groups there are.
@@ -934,6 +954,15 @@ void Bounds::shareCells(const std::vector<std::vector<int>>& members,
         (relatedGroups > 1 && !fitTogether(related, cells, level, budget))) {
         tight.shared = 1;
         return;
+    }
+    if (oneMoreCuts && !metRests.empty() && relatedGroups + static_cast<int>(metRests.size()) > 1) {
+        for (const std::vector<int>& rest : metRests)
+            related.insert(related.end(), rest.begin(), rest.end());
+        if (!fitTogether(related, cells, level, budget)) {
+            tight.shared = 1;
+            tight.recountable = 0;
+            return;
+        }
     }
     if (!match || levelWish < 0) return;
     tight.levelCells.anyOf([&](int c) {
