@@ -11,9 +11,9 @@
 //                 budget runs out, the cost drawn, the cost of the
 //                 front-candidate path and the proven bound; and times
 //   --budget N    search steps the fast search may spend (default: the program's)
+//   --seeds N     at most N seeds a family and size
 // A row of a user-like scene that runs out of budget also says whether the
 // picture it was made from is a path of the search, and what that costs.
-//   --seeds N     at most N seeds a family and size
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -350,6 +350,16 @@ void checkBoundsOnRandomScene(std::mt19937& random) {
     checkBoundsAfter(random, objects, sentences, randomPrefix(random, objects - left));
 }
 
+// Every cell but `freeCells`, in a random order: the cells of the objects
+// placed on a grid that leaves those free.
+std::vector<int> everyCellBut(const std::vector<int>& freeCells, std::mt19937& random) {
+    std::vector<int> cells;
+    for (int c = 0; c < cellCount; ++c)
+        if (std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end()) cells.push_back(c);
+    std::shuffle(cells.begin(), cells.end(), random);
+    return cells;
+}
+
 // A grid all but full: the objects left form two groups, each described by
 // relations that hold in a picture of its own on the few free cells, which
 // lie inside a box of 3 x 3 x 3 cells, and a few random ones. Each group
@@ -373,11 +383,7 @@ void checkBoundsOnCrowdedScene(std::mt19937& random, bool takeTurns) {
     }
     std::shuffle(box.begin(), box.end(), random);
     std::vector<int> freeCells(box.begin(), box.begin() + free);
-    std::vector<int> prefix;
-    for (int c = 0; c < cellCount; ++c)
-        if (std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end())
-            prefix.push_back(c);
-    std::shuffle(prefix.begin(), prefix.end(), random);
+    const std::vector<int> prefix = everyCellBut(freeCells, random);
     const int placed = static_cast<int>(prefix.size());
     // The objects left in the order they come, the first group's first.
     std::vector<int> order(left);
@@ -473,11 +479,7 @@ void checkBoundsOnTwoPairsForOneLine(std::mt19937& random) {
         if (const int c = pick(cellCount);
             std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end())
             freeCells.push_back(c);
-    std::vector<int> prefix;
-    for (int c = 0; c < cellCount; ++c)
-        if (std::find(freeCells.begin(), freeCells.end(), c) == freeCells.end())
-            prefix.push_back(c);
-    std::shuffle(prefix.begin(), prefix.end(), random);
+    const std::vector<int> prefix = everyCellBut(freeCells, random);
     const int placed = static_cast<int>(prefix.size());
     // a1, a2, b1, b2, b3, b4 in a random order.
     std::vector<int> object(6);
