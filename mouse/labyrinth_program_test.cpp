@@ -98,6 +98,15 @@ TEST(LabyrinthProgram, EndlessFileStillEnds) {
                  twoNorthThenEat);
 }
 
+// Input without white space is refused after one over-long answer, not read
+// until memory runs out.
+TEST(LabyrinthProgram, EndlessAnswerStillEnds) {
+    const RunResult result = runProgram(
+        "/bin/sh", "", "", {"-c", "ulimit -t 20 && exec \"$0\" </dev/zero", LABYRINTH_PATH});
+    EXPECT_EQ(result.err, "Fehler: Die Labyrinth-Quelldatei ist l\xE4nger als 4096 Zeichen.\n");
+    EXPECT_EQ(result.status, 1);
+}
+
 // A report that cannot be written (the device is full) is reported, not
 // taken for success, after any other message.
 TEST(LabyrinthProgram, ReportsOutputThatCannotBeWritten) {
@@ -167,6 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "ffnet werden."},
         BadInput{"Directory", ". 8 8 8 8\n", allQuestions,
                  "Fehler: Die Labyrinth-Quelldatei \".\" kann nicht gelesen werden."},
+        // Answers are refused once they are longer than a file name may be.
+        BadInput{"NameTooLong", std::string(4097, 'a') + " 8 8 8 8\n", fileQuestion,
+                 "Fehler: Die Labyrinth-Quelldatei ist l\xE4nger als 4096 Zeichen."},
+        BadInput{"LongestName", std::string(4096, 'a') + " 8 8 8 8\n", allQuestions,
+                 "Fehler: Die Labyrinth-Quelldatei \"" + std::string(4096, 'a') +
+                     "\" kann nicht ge\xF6"
+                     "ffnet werden."},
+        BadInput{"CoordinateTooLong", "field.txt 8 8 " + std::string(5000, '9') + " 8\n",
+                 fileQuestion + startQuestions + "K\xE4sekoordinaten:\n\tx: ",
+                 "Fehler: Die K\xE4sekoordinate x ist l\xE4nger als 4096 Zeichen."},
         // field.txt exists: the name must not be cut at the zero byte.
         BadInput{"ZeroByte", std::string("field.txt\0x 8 8 8 8\n", 20), allQuestions,
                  "Fehler: Die Labyrinth-Quelldatei \"field.txt" + std::string(1, '\0') +
