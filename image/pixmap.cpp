@@ -9,6 +9,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -384,14 +385,40 @@ bool writeBmp(int fd, const unsigned char (&header)[54], const Pixmap& picture) 
     return true;
 }
 
+// Writes the picture to `fd` (opened just before; -1 when that failed) and
+// closes it. Returns 0, or the error number of the first failing step.
+int writeThrough(int fd, const unsigned char (&header)[54], const Pixmap& picture) {
+    if (fd < 0) return errno;
+    const bool written = writeBmp(fd, header, picture);
+    const int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) return errno;
+    return error;
+}
+
 // Where a picture for a path goes.
 struct Destination {
     int error = 0;        // an error number when the path cannot be written at all
+    int stream = -1;      // a descriptor of this process that the path names (/dev/stdout)
     bool direct = false;  // an existing file that is not a regular one: written in place
     std::string file;     // else the regular file to create or replace, links followed
     bool exists = false;  // whether `file` exists ...
-    mode_t mode = 0;      // ... and then its permission bits
+    mode_t mode = 0;      // ... and then its permission bits,
+    uid_t owner = 0;      // its owner
+    gid_t group = 0;      // and its group
 };
+
+// The descriptor that /proc/self/fd/N or /dev/fd/N names, else -1.
+int namedDescriptor(const std::string& file) {
+    for (const std::string_view prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+        if (file.compare(0, prefix.size(), prefix) != 0 || file.size() == prefix.size()) continue;
+        int descriptor = 0;
+        const char* first = file.data() + prefix.size();
+        const char* last = file.data() + file.size();
+        const auto [end, error] = std::from_chars(first, last, descriptor);
+        if (error == std::errc() && end == last) return descriptor;
+    }
+    return -1;
+}
 
 // The platform's limit on symbolic links followed in one lookup.
 constexpr int maxLinksFollowed = 40;
@@ -421,6 +448,13 @@ Destination destinationOf(const char* path) {
             return destination;
         }
         if (!S_ISLNK(info.st_mode)) break;
+        // These links name a file that this process has open, such as its
+        // standard output redirected to a log: the picture goes there, at
+        // that file's position, instead of replacing the whole file.
+        if (const int descriptor = namedDescriptor(file); descriptor >= 0) {
+            destination.stream = descriptor;
+            return destination;
+        }
         std::vector<char> target(PATH_MAX);
         const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
         if (length < 0 || followed == maxLinksFollowed ||
@@ -436,6 +470,8 @@ Destination destinationOf(const char* path) {
     destination.file = file;
     destination.exists = true;
     destination.mode = info.st_mode & 07777;
+    destination.owner = info.st_uid;
+    destination.group = info.st_gid;
     return destination;
 }
 
@@ -660,19 +696,23 @@ void Pixmap::write(const char* path, int* failure) const {
 
     const Destination destination = destinationOf(path);
     if (destination.error != 0) fail(destination.error);
-    if (destination.direct) {
-        // A device or a FIFO cannot be replaced; it takes the picture as it comes.
-        const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) fail(errno);
-        bool written = writeBmp(fd, header, *this);
-        int error = written ? 0 : errno;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) fail(error);
+    if (destination.stream >= 0) {
+        if (const int error = writeThrough(::dup(destination.stream), header, *this)) fail(error);
         return;
     }
+    if (destination.direct) {
+        // A device or a FIFO cannot be replaced; it takes the picture as it comes.
+        if (const int error =
+                writeThrough(::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC), header, *this))
+            fail(error);
+        return;
+    }
+    // Replacing a file needs only the right to write its directory; writing
+    // it needs the right to write the file, so a file the user may not write
+    // (one made read-only to keep it) is refused as opening it would be.
+    if (destination.exists &&
+        ::faccessat(AT_FDCWD, destination.file.c_str(), W_OK, AT_EACCESS) != 0)
+        fail(errno);
 
     // The picture goes to a new file beside the final one and replaces it
     // only once it is complete and on the disk, so a failure at any point
@@ -680,6 +720,20 @@ void Pixmap::write(const char* path, int* failure) const {
     std::string temporary;
     const int fd = createTemporaryBeside(destination.file, temporary);
     if (fd < 0) fail(errno);
+    // The new file takes the old one's owner and group. Where it cannot (the
+    // file is another user's that this one may write), the old file is
+    // written in place instead, so that it stays its owner's.
+    struct stat created {};
+    if (destination.exists && ::fstat(fd, &created) == 0 &&
+        (created.st_uid != destination.owner || created.st_gid != destination.group) &&
+        ::fchown(fd, destination.owner, destination.group) != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        if (const int error = writeThrough(
+                ::open(destination.file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC), header, *this))
+            fail(error);
+        return;
+    }
     bool complete = (!destination.exists || ::fchmod(fd, destination.mode) == 0) &&
                     writeBmp(fd, header, *this) && ::fsync(fd) == 0;
     int error = complete ? 0 : errno;

@@ -47,11 +47,14 @@ class Pixmap {
     // Writes the picture as an uncompressed 32-bit BMP file. The picture
     // goes to a new file in the directory of `path` that then replaces
     // `path`: a new file gets the mode rw-rw-r-- (before the umask), a
-    // replaced one keeps its permission bits. A symbolic link is followed
-    // and its final target replaced; of a file with several hard links only
-    // the name `path` gets the picture, the other names keep the old
-    // content. An existing file that is not a regular one (a device, a FIFO)
-    // is written in place. Throws "Could not write file!" when the picture
+    // replaced one keeps its permission bits, owner and group. A symbolic
+    // link is followed and its final target replaced; of a file with several
+    // hard links only the name `path` gets the picture, the other names keep
+    // the old content. An existing file that this process may not write is
+    // refused. An existing file that is not a regular one (a device, a FIFO),
+    // or one whose owner or group the new file cannot take, is written in
+    // place; a path that names a descriptor of this process (/dev/stdout,
+    // /dev/fd/N) is written through it. Throws "Could not write file!" when the picture
     // cannot be written completely, or is too large for the format's 32-bit
     // size fields; then any earlier file is left as it was, no other file
     // is left behind, and `*failure` (when given) holds the error number of

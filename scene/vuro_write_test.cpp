@@ -121,7 +121,7 @@ void makeFilesToKeep(const std::string& dir) {
 }
 
 // Files may grow to 51,200 bytes only, so the 480,054-byte picture fails
-// part way; the signal that would end the program is ignored.
+// part way; the program reports it rather than being ended by the signal.
 TEST(VuroWrite, AFailedWriteLeavesEveryEarlierFileAsItWas) {
     WorkDir dir;
     makeFilesToKeep(dir.path());
@@ -129,7 +129,7 @@ TEST(VuroWrite, AFailedWriteLeavesEveryEarlierFileAsItWas) {
 
     const RunResult result =
         runProgram("/bin/sh", emptyScene + "keep.bmp\nlink.bmp\nhard.bmp\n", dir.path(),
-                   {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\"", VURO_PATH});
+                   {"-c", "ulimit -f 100; exec \"$0\"", VURO_PATH});
 
     const std::string tooLarge = "Die Datei w\xE4re zu gro\xDF.";
     EXPECT_EQ(result.out, searched + asked + asked + asked + asked);
@@ -174,6 +174,92 @@ TEST(VuroWrite, AReadOnlyDirectoryIsRefusedForWantOfRights) {
     EXPECT_EQ(result.err, refused("nur-lesen/bild.bmp", "Keine Schreibrechte.") + noPath);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(fs::is_empty(dir.path() + "/nur-lesen"));
+}
+
+// Runs vuro in `dir` as nobody (root gives the program away, since root may
+// write every file); the groups are nobody's group alone.
+RunResult runAsNobody(const std::string& input, const std::string& dir) {
+    if (::geteuid() != 0) return runProgram(VURO_PATH, input, dir);
+    return runProgram("/usr/bin/setpriv", input, dir,
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", VURO_PATH});
+}
+
+// A file made read-only is refused as opening it would be, although the
+// directory would let it be replaced.
+TEST(VuroWrite, AReadOnlyFileIsRefusedAndKept) {
+    WorkDir dir;
+    if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+    fs::permissions(dir.path(), fs::perms(0777));
+    writeFile(dir.path() + "/fest.bmp", "keep\n");
+    fs::permissions(dir.path() + "/fest.bmp", fs::perms(0444));
+    const auto before = contentsOf(dir.path());
+
+    const RunResult result = runAsNobody(emptyScene + "fest.bmp\n", dir.path());
+
+    EXPECT_EQ(result.err, refused("fest.bmp", "Keine Schreibrechte.") + noPath);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(contentsOf(dir.path()), before);
+}
+
+struct Owner {
+    uid_t user;
+    gid_t group;
+    ino_t inode;
+};
+
+Owner ownerOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return {info.st_uid, info.st_gid, info.st_ino};
+}
+
+// A picture written over another user's file leaves the file its owner's:
+// root replaces it with a file of the same owner and group; a user who may
+// write the file through its group, but not give a file away, writes it in
+// place.
+TEST(VuroWrite, AnotherUsersFileStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+    WorkDir dir;
+    fs::permissions(dir.path(), fs::perms(0777));
+    const std::string nobodys = dir.path() + "/nobody.bmp";
+    const std::string roots = dir.path() + "/root.bmp";
+    writeFile(nobodys, "nobody's\n");
+    ASSERT_EQ(::chown(nobodys.c_str(), 65534, 65534), 0);
+    writeFile(roots, "root's\n");
+    ASSERT_EQ(::chown(roots.c_str(), 0, 65534), 0);
+    fs::permissions(roots, fs::perms(0664));
+    const Owner rootsBefore = ownerOf(roots);
+
+    EXPECT_EQ(runProgram(VURO_PATH, emptyScene + "nobody.bmp\n", dir.path()).status, 0);
+    EXPECT_EQ(runAsNobody(emptyScene + "root.bmp\n", dir.path()).status, 0);
+
+    EXPECT_TRUE(readFile(nobodys) == whiteBmp);
+    EXPECT_EQ(ownerOf(nobodys).user, 65534u);
+    EXPECT_EQ(ownerOf(nobodys).group, 65534u);
+    EXPECT_TRUE(readFile(roots) == whiteBmp);
+    EXPECT_EQ(ownerOf(roots).user, 0u);
+    EXPECT_EQ(ownerOf(roots).group, 65534u);
+    EXPECT_EQ(ownerOf(roots).inode, rootsBefore.inode);
+    EXPECT_EQ(fs::status(roots).permissions(), fs::perms(0664));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().substr(0, 5), ".bmp-");
+}
+
+// /dev/stdout names the program's own standard output: with it sent to a
+// log, the picture is added to the log where the output stands, and the
+// log's earlier lines stay.
+TEST(VuroWrite, StandardOutputSentToAFileTakesThePictureInItsPlace) {
+    WorkDir dir;
+    writeFile(dir.path() + "/protokoll.txt", "Protokoll\n");
+
+    const RunResult result = runProgram("/bin/sh", emptyScene + "/dev/stdout\n", dir.path(),
+                                        {"-c", "exec \"$0\" >>protokoll.txt", VURO_PATH});
+
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(readFile(dir.path() + "/protokoll.txt") ==
+                "Protokoll\n" + searched + asked + whiteBmp + "Geschrieben!\n");
 }
 
 // At a terminal, the message about input that ended at the question starts
