@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <iomanip>
 #include <istream>
-#include <locale>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -224,25 +224,16 @@ struct BadAnswer {
 
 // A file name on Linux has at most 4095 bytes and a coordinate a few digits;
 // a longer answer is refused as soon as it is that long, so input without
-// white space (/dev/zero, say) cannot make the program read on without end.
+// white space (/dev/zero, say) cannot grow one answer until memory runs out.
 constexpr std::size_t longestAnswer = 4096;
 
-// One word, as `in >> word` reads it, of at most longestAnswer bytes.
 std::string readWord(std::istream& in, const std::string& what) {
     std::string word;
-    in >> std::ws;
-    const auto& letters = std::use_facet<std::ctype<char>>(in.getloc());
-    for (auto next = in.peek(); next != std::istream::traits_type::eof(); next = in.peek()) {
-        const char c = std::istream::traits_type::to_char_type(next);
-        if (letters.is(std::ctype_base::space, c)) break;
-        if (word.size() == longestAnswer)
-            throw BadAnswer{"Fehler: Die " + what + " ist l\xE4nger als " +
-                            std::to_string(longestAnswer) + " Zeichen."};
-        word.push_back(c);
-        in.get();
-    }
-    if (word.empty())
+    if (!(in >> std::setw(longestAnswer + 1) >> word))
         throw BadAnswer{"Fehler: Die Eingabe endet, bevor die " + what + " angegeben ist.", true};
+    if (word.size() > longestAnswer)
+        throw BadAnswer{"Fehler: Die " + what + " ist l\xE4nger als " +
+                        std::to_string(longestAnswer) + " Zeichen."};
     return word;
 }
 

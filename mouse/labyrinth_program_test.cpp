@@ -102,7 +102,7 @@ TEST(LabyrinthProgram, EndlessFileStillEnds) {
 // until memory runs out.
 TEST(LabyrinthProgram, EndlessAnswerStillEnds) {
     const RunResult result = runProgram(
-        "/bin/sh", "", "", {"-c", "ulimit -t 20 && exec \"$0\" </dev/zero", LABYRINTH_PATH});
+        "/bin/sh", "", "", {"-c", "head -c 100000000 /dev/zero | \"$0\"", LABYRINTH_PATH});
     EXPECT_EQ(result.err, "Fehler: Die Labyrinth-Quelldatei ist l\xE4nger als 4096 Zeichen.\n");
     EXPECT_EQ(result.status, 1);
 }

@@ -1,5 +1,6 @@
 #include "dialogue.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -20,24 +22,37 @@ namespace {
 
 enum class LineRead { line, tooLong, ended };
 
-// One line without its line end. A line longer than maxLineLength is read to
-// its end and reported as too long, never split. The last line of the input
-// counts even without a line end.
+// One line without its line end. A line longer than maxLineLength is
+// reported as too long as soon as that is known, with the rest of it still
+// to be read, never split. The last line of the input counts even without a
+// line end.
 LineRead readLine(std::istream& in, std::string& line) {
     line.clear();
     bool readAny = false;
-    bool tooLong = false;
     char c;
     while (in.get(c)) {
         readAny = true;
         if (c == '\n') break;
-        if (line.size() < maxLineLength)
-            line += c;
-        else
-            tooLong = true;
+        if (line.size() == maxLineLength) return LineRead::tooLong;
+        line += c;
     }
-    if (!readAny) return LineRead::ended;
-    return tooLong ? LineRead::tooLong : LineRead::line;
+    return readAny ? LineRead::line : LineRead::ended;
+}
+
+void skipRestOfLine(std::istream& in) {
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+// A path on Linux has at most 4095 bytes; a longer answer is refused as
+// soon as it is that long, so input without white space (/dev/zero, say)
+// cannot grow one answer until memory runs out.
+constexpr std::size_t longestWord = 4096;
+
+enum class WordRead { word, tooLong, ended };
+
+WordRead readWord(std::istream& in, std::string& word) {
+    if (!(in >> std::setw(longestWord + 1) >> word)) return WordRead::ended;
+    return word.size() > longestWord ? WordRead::tooLong : WordRead::word;
 }
 
 // A message about input that ended while a prompt waits for its answer
@@ -83,10 +98,16 @@ bool loadLibrary(std::vector<Object>& library) {
     std::cout << "INITIALISIERE...\n";
     std::cout << "Lade Objekte aus Verzeichnis [\"default\" wird ersetzt durchx \"bilder/\"]: ";
     std::string directory;
-    if (!(std::cin >> directory)) {
-        endPromptLine();
-        std::cerr << "Die Eingabe endete, bevor ein Verzeichnis genannt wurde.\n";
-        return false;
+    switch (readWord(std::cin, directory)) {
+        case WordRead::ended:
+            endPromptLine();
+            std::cerr << "Die Eingabe endete, bevor ein Verzeichnis genannt wurde.\n";
+            return false;
+        case WordRead::tooLong:
+            std::cerr << "Der Verzeichnisname ist l\xE4nger als " << longestWord << " Zeichen.\n";
+            return false;
+        case WordRead::word:
+            break;
     }
     if (directory == "default") directory = "bilder/";
     library = loadObjects(directory);
@@ -108,6 +129,7 @@ bool readSentences(const std::vector<Object>& library, std::map<std::string, Obj
                 return false;
             case LineRead::tooLong:
                 std::cerr << "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
+                skipRestOfLine(std::cin);
                 continue;
             case LineRead::line:
                 if (line == ";") return true;
@@ -123,14 +145,28 @@ bool readScene(SceneInput& input) {
 
 namespace {
 
+// The columns of the terminal on standard error less one, so that the line
+// never reaches the last column, where a terminal may wrap it and "\r" then
+// returns to the second row only; 0 when the terminal does not say.
+std::size_t usableColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 0;
+    return size.ws_col - 1u;
+}
+
 // The line on a terminal that shows how a long search goes. Nothing is shown
-// for the first half second, so quick searches leave no trace.
+// for the first half second, so quick searches leave no trace. The line is
+// cut to the terminal's width, so that it stays one line to overwrite.
 class ProgressLine {
   public:
     void operator()(const placement::Progress& progress) {
         using namespace std::chrono;
+        const std::size_t columns = usableColumns();
+        const auto fit = [columns](std::size_t width) {
+            return columns == 0 ? width : std::min(width, columns);
+        };
         if (progress.finished) {
-            if (shown_) std::cerr << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+            if (shown_) std::cerr << "\r" << std::string(fit(width_), ' ') << "\r" << std::flush;
             return;
         }
         if (steady_clock::now() - start_ < milliseconds(500)) return;
@@ -141,8 +177,9 @@ class ProgressLine {
                       " erlaubten Verletzungen";
         text += ", mindestens " + std::to_string(progress.provenCost) +
                 " unvermeidbar, beste Anordnung bisher " + std::to_string(progress.bestCost);
+        text.resize(fit(text.size()));
         const std::size_t shownWidth = text.size();
-        if (text.size() < width_) text.append(width_ - text.size(), ' ');
+        if (text.size() < fit(width_)) text.append(fit(width_) - text.size(), ' ');
         width_ = std::max(width_, shownWidth);
         std::cerr << "\r" << text << std::flush;
         shown_ = true;
@@ -187,25 +224,30 @@ int writeToAskedPath(const Pixmap& canvas) {
     while (true) {
         std::cout << "Schreiben nach: ";
         std::string path;
-        if (!(std::cin >> path)) {
-            endPromptLine();
-            std::cerr << "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein Bild "
-                         "geschrieben.\n";
-            return 1;
-        }
-        int error = 0;
-        try {
-            writePicture(canvas, path, &error);
-            std::cout << "Geschrieben!\n";
-            return 0;
-        } catch (const std::string& message) {
-            std::cerr << message << "\n"
-                      << "Die Datei \"" << path
-                      << "\" kann nicht geschrieben werden: " << writeFailureCause(path, error)
-                      << "\n";
+        switch (readWord(std::cin, path)) {
+            case WordRead::ended:
+                endPromptLine();
+                std::cerr << "Die Eingabe endete, bevor ein Dateiname genannt wurde. Es wird kein "
+                             "Bild geschrieben.\n";
+                return 1;
+            case WordRead::tooLong:
+                std::cerr << "Der Dateiname ist l\xE4nger als " << longestWord << " Zeichen.\n";
+                break;
+            case WordRead::word: {
+                int error = 0;
+                try {
+                    writePicture(canvas, path, &error);
+                    std::cout << "Geschrieben!\n";
+                    return 0;
+                } catch (const std::string& message) {
+                    std::cerr << message << "\n"
+                              << "Die Datei \"" << path << "\" kann nicht geschrieben werden: "
+                              << writeFailureCause(path, error) << "\n";
+                }
+            }
         }
         // The next answer is typed after the message, on a line of its own.
-        std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        skipRestOfLine(std::cin);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "dialogue_test_support.h"
 #include "placement.h"
 #include "run_program.h"
+#include "terminal_run.h"
 
 namespace vuro {
 
@@ -94,6 +96,29 @@ TEST(VuroLayout, HardScenesComeOutExactWithinTheBudget) {
         ASSERT_NE(lastPrompt, std::string::npos);
         EXPECT_EQ(result.out.substr(lastPrompt + 8), readFile(testdata + name + ".layout"));
     }
+}
+
+// A search of more than half a second shows how it goes on a terminal, in
+// a line cut to the terminal's width: a longer one would wrap, and "\r" would
+// then overwrite only its last row. Every overwrite and the final blanking
+// stay within the 39 columns a 40-column terminal leaves. zwanzig.txt: 20
+// objects with 30 random relations, more than 6,000,000 steps of search.
+TEST(VuroLayout, TheProgressLineFitsANarrowTerminal) {
+    const RunResult result =
+        runOnTerminal(VURO_LAYOUT_PATH, readFile(SCENE_TESTDATA_DIR "/zwanzig.txt"),
+                      REPOSITORY_ROOT, 40, {"--budget", "6000000"});
+    EXPECT_EQ(result.status, 0);
+    // What each "\r" starts, up to the next "\r" or line end.
+    std::vector<std::string> overwrites;
+    for (std::size_t at = result.out.find('\r'); at != std::string::npos;
+         at = result.out.find('\r', at + 1))
+        overwrites.push_back(
+            result.out.substr(at + 1, result.out.find_first_of("\r\n", at + 1) - at - 1));
+    ASSERT_GE(overwrites.size(), 2u);
+    EXPECT_EQ(overwrites.front().substr(0, 12), "Suche l\xE4uft:");
+    EXPECT_NE(std::find(overwrites.begin(), overwrites.end(), std::string(39, ' ')),
+              overwrites.end());
+    for (const std::string& line : overwrites) EXPECT_LE(line.size(), 39u) << line;
 }
 
 TEST(VuroLayout, RefusesArgumentsOtherThanABudget) {

@@ -74,6 +74,12 @@ const Case cases[] = {
      endedEarly, 1},
     {"input ends before the directory", " \n", opening,
      "Die Eingabe endete, bevor ein Verzeichnis genannt wurde.\n", 1},
+    {"directory name of 4097 bytes", std::string(4097, 'v') + "\n;\n" + toNull, opening,
+     "Der Verzeichnisname ist l\xE4nger als 4096 Zeichen.\n", 1},
+    {"file name of 4097 bytes, then a good one",
+     "default\n;\n" + std::string(4097, 'd') + " rest\n" + toNull,
+     opening + loadedHaus + prompt + ".\nSchreiben nach: " + written.substr(2),
+     "Der Dateiname ist l\xE4nger als 4096 Zeichen.\n", 0},
 };
 
 TEST(Vuro, DialogueUpToTheEndLine) {
@@ -87,6 +93,26 @@ TEST(Vuro, DialogueUpToTheEndLine) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(entriesBelow(dir.path()), before);
     }
+}
+
+// Input without white space or line ends is refused at once, not read
+// until memory runs out; an over-long sentence line is reported before its
+// end arrives.
+TEST(Vuro, EndlessAnswersAreRefusedAtOnce) {
+    WorkDir dir;
+    const RunResult zeros = runProgram("/bin/sh", "", dir.path(),
+                                       {"-c", "head -c 100000000 /dev/zero | \"$0\"", VURO_PATH});
+    EXPECT_EQ(zeros.out, opening);
+    EXPECT_EQ(zeros.err, "Der Verzeichnisname ist l\xE4nger als 4096 Zeichen.\n");
+    EXPECT_EQ(zeros.status, 1);
+
+    RunOptions open;
+    open.workDir = dir.path();
+    open.keepInputOpen = true;
+    open.deadline = std::chrono::milliseconds(3000);
+    const RunResult waiting = runProgram(VURO_PATH, "default\n" + std::string(2000, 'a'), open);
+    EXPECT_TRUE(waiting.timedOut);
+    EXPECT_EQ(waiting.err, tooLong);
 }
 
 TEST(Vuro, DirectoryAnswersOtherThanDefaultAreUsedAsTyped) {
