@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +28,10 @@ enum class StrandRead { strand, forbidden, failed };
 //
 // Each read takes what has arrived so far, without waiting for the block to
 // fill, so a word typed at a terminal or written into a pipe that stays open
-// is answered as soon as the white space after it arrives.
+// is answered as soon as the white space after it arrives. A standard input
+// that was handed over non-blocking is waited on all the same. From a file,
+// what the block held past the word is given back, so that the input stands
+// right after the word for whatever reads it next ({ rna; cat; } < file).
 StrandRead readStrand(std::string& strand) {
     std::vector<char> block(1 << 20);
     bool started = false;
@@ -35,6 +39,10 @@ StrandRead readStrand(std::string& strand) {
         const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
         if (got < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd input{STDIN_FILENO, POLLIN, 0};
+                if (::poll(&input, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return StrandRead::failed;
         }
         if (got == 0) return StrandRead::strand;
@@ -49,7 +57,11 @@ StrandRead readStrand(std::string& strand) {
         const std::string_view part(at, static_cast<std::size_t>(wordEnd - at));
         if (!strand::complementOf(part)) return StrandRead::forbidden;
         strand.append(part);
-        if (wordEnd != end) return StrandRead::strand;
+        if (wordEnd != end) {
+            // A pipe or a terminal cannot go back; what they gave is gone.
+            ::lseek(STDIN_FILENO, wordEnd - end, SEEK_CUR);
+            return StrandRead::strand;
+        }
     }
 }
 

@@ -36,7 +36,8 @@ Stem findStemLiteral(std::string_view strand);
 
 // The same result as findStemLiteral on every strand, from a suffix array of
 // the reversed strand and the complement: linear time apart from sorting the
-// candidates of greatest length, linear memory (about 20 bytes per base).
+// candidates of greatest length, linear memory (about 20 bytes per base on
+// mixed strands, up to about 30 on runs of one letter or one pair).
 // REQUIRES: `strand` holds only A, C, G and U.
 Stem findStem(std::string_view strand);
 

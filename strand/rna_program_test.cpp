@@ -1,13 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rna.h"
 #include "run_program.h"
+#include "test_files.h"
 
 namespace strand {
 
@@ -87,6 +92,49 @@ TEST(ProgramRuns, AnswersBeforeTheInputEnds) {
     EXPECT_EQ(run.out, prompt + "(1-3,9-7)\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
+}
+
+// From a file, only the strand is taken: the next program that reads the
+// same input starts right after it.
+TEST(ProgramRuns, LeavesTheRestOfAFileUnread) {
+    TempDir dir;
+    writeFile(dir.file("zwei.txt"), "GGGAAACCC\nCAAAG\n");
+    const RunResult run = runProgram("/bin/sh", "", dir.path(),
+                                     {"-c", "{ \"$0\"; \"$0\"; cat; } < zwei.txt", RNA_PATH});
+    EXPECT_EQ(run.out, prompt + "(1-3,9-7)\n" + prompt + "(1-1,5-5)\n\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+// A standard input handed over non-blocking, with nothing in it yet, is
+// waited on rather than taken for unreadable.
+TEST(ProgramRuns, WaitsOnANonBlockingInput) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK), 0);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outFile < 0 || ::dup2(pipeEnds[0], STDIN_FILENO) < 0 ||
+            ::dup2(outFile, STDOUT_FILENO) < 0)
+            _exit(126);
+        ::close(pipeEnds[1]);
+        ::execl(RNA_PATH, RNA_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(pipeEnds[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string strand = "GGGAAACCC\n";
+    ASSERT_EQ(::write(pipeEnds[1], strand.data(), strand.size()),
+              static_cast<ssize_t>(strand.size()));
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(out), prompt + "(1-3,9-7)\n");
 }
 
 // Unreadable standard input (a directory) is reported, not taken for an
