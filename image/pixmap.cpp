@@ -719,7 +719,9 @@ void Pixmap::write(const char* path, int* failure) const {
     // leaves the earlier file as it was.
     std::string temporary;
     const int fd = createTemporaryBeside(destination.file, temporary);
-    if (fd < 0) fail(errno);
+    // Where the file exists, so does its directory: one that takes no new
+    // file (/proc) refuses the picture for want of rights.
+    if (fd < 0) fail(errno == ENOENT && destination.exists ? EACCES : errno);
     // The new file takes the old one's owner and group. Where it cannot (the
     // file is another user's that this one may write), the old file is
     // written in place instead, so that it stays its owner's.

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele."},
         CauseCase{"nameTooLong", std::string(300, 'n') + ".bmp", "Der Name ist zu lang."},
         CauseCase{"fullDevice", "/dev/full", "Der Datentr\xE4ger ist voll."},
+        CauseCase{"fileOfTheSystem", "/proc/version", "Keine Schreibrechte."},
         CauseCase{"zeroByte", std::string("bild\0.bmp", 9), "Der Name enth\xE4lt ein Nullbyte."}),
     [](const testing::TestParamInfo<CauseCase>& info) { return info.param.name; });
 
