@@ -102,11 +102,18 @@ TEST(VuroLayout, HardScenesComeOutExactWithinTheBudget) {
 // a line cut to the terminal's width: a longer one would wrap, and "\r" would
 // then overwrite only its last row. Every overwrite and the final blanking
 // stay within the 39 columns a 40-column terminal leaves. zwanzig.txt: 20
-// objects with 30 random relations, more than 6,000,000 steps of search.
+// objects with 30 random relations, more than 10,000,000 steps of search;
+// the budget keeps the search well past half a second (a step costs about
+// 75 times as much in the sanitizer build).
 TEST(VuroLayout, TheProgressLineFitsANarrowTerminal) {
+#ifdef SANITIZED_BUILD
+    const std::string budget = "200000";
+#else
+    const std::string budget = "10000000";
+#endif
     const RunResult result =
         runOnTerminal(VURO_LAYOUT_PATH, readFile(SCENE_TESTDATA_DIR "/zwanzig.txt"),
-                      REPOSITORY_ROOT, 40, {"--budget", "6000000"});
+                      REPOSITORY_ROOT, 40, {"--budget", budget});
     EXPECT_EQ(result.status, 0);
     // What each "\r" starts, up to the next "\r" or line end.
     std::vector<std::string> overwrites;
