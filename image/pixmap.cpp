@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -407,17 +408,30 @@ struct Destination {
     gid_t group = 0;      // and its group
 };
 
-// The descriptor that /proc/self/fd/N or /dev/fd/N names, else -1.
+// The descriptor that `file` names when it stands in this process's (or
+// one of its threads') descriptor directory, reached by whatever name
+// (/dev/stdout's target /proc/self/fd/1, /dev/fd/1, /proc/thread-self/fd/1,
+// a relative link through /dev/fd), else -1.
 int namedDescriptor(const std::string& file) {
-    for (const std::string_view prefix : {"/proc/self/fd/", "/dev/fd/"}) {
-        if (file.compare(0, prefix.size(), prefix) != 0 || file.size() == prefix.size()) continue;
-        int descriptor = 0;
-        const char* first = file.data() + prefix.size();
-        const char* last = file.data() + file.size();
-        const auto [end, error] = std::from_chars(first, last, descriptor);
-        if (error == std::errc() && end == last) return descriptor;
-    }
-    return -1;
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return -1;
+    int descriptor = 0;
+    const char* first = file.data() + slash + 1;
+    const char* last = file.data() + file.size();
+    const auto [end, error] = std::from_chars(first, last, descriptor);
+    if (first == last || error != std::errc() || end != last || descriptor < 0) return -1;
+    char* resolved = ::realpath(file.substr(0, slash + 1).c_str(), nullptr);
+    if (resolved == nullptr) return -1;
+    const std::string directory = resolved;
+    std::free(resolved);
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    if (directory == own + "/fd") return descriptor;
+    const std::string task = own + "/task/";
+    if (directory.compare(0, task.size(), task) != 0 || directory.size() < task.size() + 4 ||
+        directory.compare(directory.size() - 3, 3, "/fd") != 0)
+        return -1;
+    const std::string thread = directory.substr(task.size(), directory.size() - task.size() - 3);
+    return thread.find_first_not_of("0123456789") == std::string::npos ? descriptor : -1;
 }
 
 // The platform's limit on symbolic links followed in one lookup.
@@ -429,32 +443,28 @@ Destination destinationOf(const char* path) {
         destination.error = ENOENT;
         return destination;
     }
-    struct stat info {};
-    if (::stat(path, &info) == 0) {
-        destination.direct = !S_ISREG(info.st_mode);
-        if (destination.direct) return destination;
-    } else if (errno != ENOENT) {
-        destination.error = errno;
-        return destination;
-    }
     // Replacing a symbolic link would cut it off from its target; the
     // target is what gets replaced. A relative link is resolved from the
     // directory that holds the link.
+    struct stat info {};
     std::string file = path;
     for (int followed = 0;; ++followed) {
+        // These links name a file that this process has open, such as its
+        // standard output redirected to a log: the picture goes there, at
+        // that file's position, instead of replacing the whole file. Opening
+        // the link anew would not do: that starts at the file's beginning,
+        // and turns standard input's pipe into one that this process writes
+        // to itself. A descriptor that is closed or only for reading fails.
+        if (const int descriptor = namedDescriptor(file); descriptor >= 0) {
+            destination.stream = descriptor;
+            return destination;
+        }
         if (::lstat(file.c_str(), &info) != 0) {
             if (errno != ENOENT) destination.error = errno;
             destination.file = file;
             return destination;
         }
         if (!S_ISLNK(info.st_mode)) break;
-        // These links name a file that this process has open, such as its
-        // standard output redirected to a log: the picture goes there, at
-        // that file's position, instead of replacing the whole file.
-        if (const int descriptor = namedDescriptor(file); descriptor >= 0) {
-            destination.stream = descriptor;
-            return destination;
-        }
         std::vector<char> target(PATH_MAX);
         const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
         if (length < 0 || followed == maxLinksFollowed ||
@@ -466,6 +476,10 @@ Destination destinationOf(const char* path) {
         }
         const std::string linked(target.data(), static_cast<std::size_t>(length));
         file = linked.front() == '/' ? linked : file.substr(0, file.rfind('/') + 1) + linked;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        destination.direct = true;
+        return destination;
     }
     destination.file = file;
     destination.exists = true;
@@ -722,19 +736,26 @@ void Pixmap::write(const char* path, int* failure) const {
     // Where the file exists, so does its directory: one that takes no new
     // file (/proc) refuses the picture for want of rights.
     if (fd < 0) fail(errno == ENOENT && destination.exists ? EACCES : errno);
-    // The new file takes the old one's owner and group. Where it cannot (the
-    // file is another user's that this one may write), the old file is
-    // written in place instead, so that it stays its owner's.
+    // The new file takes the old one's owner and group. Another user's file
+    // whose owner the new file cannot take (one this user may write through
+    // its group) is written in place instead, so that it stays its owner's;
+    // then its other names see the picture too, and a failed write leaves
+    // it cut short. A group that cannot be kept (the user's own file, of a
+    // group the user is not in) gives way to the new file's.
     struct stat created {};
-    if (destination.exists && ::fstat(fd, &created) == 0 &&
-        (created.st_uid != destination.owner || created.st_gid != destination.group) &&
-        ::fchown(fd, destination.owner, destination.group) != 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        if (const int error = writeThrough(
-                ::open(destination.file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC), header, *this))
-            fail(error);
-        return;
+    if (destination.exists && ::fstat(fd, &created) == 0) {
+        if (created.st_uid != destination.owner &&
+            ::fchown(fd, destination.owner, destination.group) != 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            if (const int error =
+                    writeThrough(::open(destination.file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC),
+                                 header, *this))
+                fail(error);
+            return;
+        }
+        if (created.st_gid != destination.group)
+            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), destination.group));
     }
     bool complete = (!destination.exists || ::fchmod(fd, destination.mode) == 0) &&
                     writeBmp(fd, header, *this) && ::fsync(fd) == 0;

@@ -47,18 +47,21 @@ class Pixmap {
     // Writes the picture as an uncompressed 32-bit BMP file. The picture
     // goes to a new file in the directory of `path` that then replaces
     // `path`: a new file gets the mode rw-rw-r-- (before the umask), a
-    // replaced one keeps its permission bits, owner and group. A symbolic
-    // link is followed and its final target replaced; of a file with several
-    // hard links only the name `path` gets the picture, the other names keep
-    // the old content. An existing file that this process may not write is
-    // refused. An existing file that is not a regular one (a device, a FIFO),
-    // or one whose owner or group the new file cannot take, is written in
-    // place; a path that names a descriptor of this process (/dev/stdout,
-    // /dev/fd/N) is written through it. Throws "Could not write file!" when the picture
+    // replaced one keeps its permission bits, its owner and, where the
+    // process may give it, its group. A symbolic link is followed and its
+    // final target replaced; of a file with several hard links only the name
+    // `path` gets the picture, the other names keep the old content. An
+    // existing file that this process may not write is refused. Written in
+    // place instead: an existing file that is not a regular one (a device, a
+    // FIFO), and another user's file whose owner the new file cannot take
+    // (then every name of it gets the picture). A path that names a
+    // descriptor of this process (/dev/stdout, /dev/fd/N) is written through
+    // it, at its position. Throws "Could not write file!" when the picture
     // cannot be written completely, or is too large for the format's 32-bit
-    // size fields; then any earlier file is left as it was, no other file
-    // is left behind, and `*failure` (when given) holds the error number of
-    // the failing step (EFBIG for a picture too large for the format).
+    // size fields; then any earlier file is left as it was (but one written
+    // in place, which is left cut short), no other file is left behind, and
+    // `*failure` (when given) holds the error number of the failing step
+    // (EFBIG for a picture too large for the format).
     void write(const char* path, int* failure = nullptr) const;
 };
 

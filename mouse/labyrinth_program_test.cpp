@@ -101,8 +101,9 @@ TEST(LabyrinthProgram, EndlessFileStillEnds) {
 // Input without white space is refused after one over-long answer, not read
 // until memory runs out.
 TEST(LabyrinthProgram, EndlessAnswerStillEnds) {
-    const RunResult result = runProgram(
-        "/bin/sh", "", "", {"-c", "head -c 100000000 /dev/zero | \"$0\"", LABYRINTH_PATH});
+    const RunResult result =
+        runProgram("/bin/sh", "", "",
+                   {"-c", "head -c 100000000 /dev/zero 2>/dev/null | \"$0\"", LABYRINTH_PATH});
     EXPECT_EQ(result.err, "Fehler: Die Labyrinth-Quelldatei ist l\xE4nger als 4096 Zeichen.\n");
     EXPECT_EQ(result.status, 1);
 }

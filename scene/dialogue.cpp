@@ -39,8 +39,20 @@ LineRead readLine(std::istream& in, std::string& line) {
     return readAny ? LineRead::line : LineRead::ended;
 }
 
-void skipRestOfLine(std::istream& in) {
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+// A line is skipped to its end, but no further than this: input without
+// line ends (/dev/zero, say) would keep the program reading for ever.
+constexpr std::size_t longestSkip = 1 << 20;
+
+const std::string endlessLine = "Die Zeile hat nach " + std::to_string(longestSkip) +
+                                " Zeichen noch kein Ende. Es wird kein Bild geschrieben.\n";
+
+// Skips the rest of a line, its line end included. False when no line end
+// came within longestSkip characters; the end of the input counts as one.
+bool skipRestOfLine(std::istream& in) {
+    char c;
+    for (std::size_t skipped = 0; skipped < longestSkip; ++skipped)
+        if (!in.get(c) || c == '\n') return true;
+    return false;
 }
 
 // A path on Linux has at most 4095 bytes; a longer answer is refused as
@@ -87,6 +99,9 @@ std::string writeFailureCause(const std::string& path, int error) {
             return "Die symbolischen Verkn\xFCpfungen f\xFChren im Kreis oder sind zu viele.";
         case ENAMETOOLONG:
             return "Der Name ist zu lang.";
+        case EBADF:  // /dev/stdin, or a closed /dev/stdout
+            return "Die Datei ist nicht zum Schreiben ge\xF6"
+                   "ffnet.";
         default:
             return std::string(std::strerror(error)) + ".";
     }
@@ -129,8 +144,9 @@ bool readSentences(const std::vector<Object>& library, std::map<std::string, Obj
                 return false;
             case LineRead::tooLong:
                 std::cerr << "Die Zeile ist l\xE4nger als 1023 Zeichen. Ignoriert.\n";
-                skipRestOfLine(std::cin);
-                continue;
+                if (skipRestOfLine(std::cin)) continue;
+                std::cerr << endlessLine;
+                return false;
             case LineRead::line:
                 if (line == ";") return true;
                 process(library, names, scene, line.c_str(), instances);
@@ -247,7 +263,10 @@ int writeToAskedPath(const Pixmap& canvas) {
             }
         }
         // The next answer is typed after the message, on a line of its own.
-        skipRestOfLine(std::cin);
+        if (!skipRestOfLine(std::cin)) {
+            std::cerr << endlessLine;
+            return 1;
+        }
     }
 }
 

@@ -96,16 +96,31 @@ TEST(Vuro, DialogueUpToTheEndLine) {
 }
 
 // Input without white space or line ends is refused at once, not read
-// until memory runs out; an over-long sentence line is reported before its
-// end arrives.
+// until memory runs out or skipped for ever, at each question; an
+// over-long sentence line is reported before its end arrives.
 TEST(Vuro, EndlessAnswersAreRefusedAtOnce) {
-    WorkDir dir;
-    const RunResult zeros = runProgram("/bin/sh", "", dir.path(),
-                                       {"-c", "head -c 100000000 /dev/zero | \"$0\"", VURO_PATH});
-    EXPECT_EQ(zeros.out, opening);
-    EXPECT_EQ(zeros.err, "Der Verzeichnisname ist l\xE4nger als 4096 Zeichen.\n");
-    EXPECT_EQ(zeros.status, 1);
+    const std::string endless =
+        "Die Zeile hat nach 1048576 Zeichen noch kein Ende. Es wird kein Bild geschrieben.\n";
+    const std::string asked = opening + loadedHaus + prompt + ".\nSchreiben nach: ";
+    const Case cases[] = {
+        {"directory", "", opening, "Der Verzeichnisname ist l\xE4nger als 4096 Zeichen.\n", 1},
+        {"sentence", "default\n", opening + loadedHaus + prompt, tooLong + endless, 1},
+        {"file name", "default\n;\n", asked,
+         "Der Dateiname ist l\xE4nger als 4096 Zeichen.\n" + endless, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        const RunResult result = runProgram(
+            "/bin/sh", "", dir.path(),
+            {"-c", "{ printf %s \"$1\"; head -c 100000000 /dev/zero 2>/dev/null; } | \"$0\"",
+             VURO_PATH, c.input});
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+    }
 
+    WorkDir dir;
     RunOptions open;
     open.workDir = dir.path();
     open.keepInputOpen = true;

@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"nameTooLong", std::string(300, 'n') + ".bmp", "Der Name ist zu lang."},
         CauseCase{"fullDevice", "/dev/full", "Der Datentr\xE4ger ist voll."},
         CauseCase{"fileOfTheSystem", "/proc/version", "Keine Schreibrechte."},
+        // Opened anew, standard input's pipe would take the picture from
+        // the program itself, and block once the pipe is full.
+        CauseCase{"standardInput", "/dev/stdin",
+                  "Die Datei ist nicht zum Schreiben ge\xF6"
+                  "ffnet."},
         CauseCase{"zeroByte", std::string("bild\0.bmp", 9), "Der Name enth\xE4lt ein Nullbyte."}),
     [](const testing::TestParamInfo<CauseCase>& info) { return info.param.name; });
 
@@ -193,6 +198,10 @@ TEST(VuroWrite, AReadOnlyFileIsRefusedAndKept) {
     fs::permissions(dir.path(), fs::perms(0777));
     writeFile(dir.path() + "/fest.bmp", "keep\n");
     fs::permissions(dir.path() + "/fest.bmp", fs::perms(0444));
+    // Nobody's own file, so that only its missing write right refuses it.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir.path() + "/fest.bmp").c_str(), 65534, 65534), 0);
+    }
     const auto before = contentsOf(dir.path());
 
     const RunResult result = runAsNobody(emptyScene + "fest.bmp\n", dir.path());
@@ -217,7 +226,7 @@ Owner ownerOf(const std::string& path) {
 // A picture written over another user's file leaves the file its owner's:
 // root replaces it with a file of the same owner and group; a user who may
 // write the file through its group, but not give a file away, writes it in
-// place.
+// place. A user's own file is replaced even where its group cannot be kept.
 TEST(VuroWrite, AnotherUsersFileStaysTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
     if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
@@ -231,9 +240,16 @@ TEST(VuroWrite, AnotherUsersFileStaysTheirs) {
     ASSERT_EQ(::chown(roots.c_str(), 0, 65534), 0);
     fs::permissions(roots, fs::perms(0664));
     const Owner rootsBefore = ownerOf(roots);
+    // Nobody's own file of root's group: nobody cannot give a file to that
+    // group, so the new file keeps nobody's.
+    const std::string own = dir.path() + "/eigen.bmp";
+    writeFile(own, "own\n");
+    ASSERT_EQ(::chown(own.c_str(), 65534, 0), 0);
+    const Owner ownBefore = ownerOf(own);
 
     EXPECT_EQ(runProgram(VURO_PATH, emptyScene + "nobody.bmp\n", dir.path()).status, 0);
     EXPECT_EQ(runAsNobody(emptyScene + "root.bmp\n", dir.path()).status, 0);
+    EXPECT_EQ(runAsNobody(emptyScene + "eigen.bmp\n", dir.path()).status, 0);
 
     EXPECT_TRUE(readFile(nobodys) == whiteBmp);
     EXPECT_EQ(ownerOf(nobodys).user, 65534u);
@@ -243,24 +259,36 @@ TEST(VuroWrite, AnotherUsersFileStaysTheirs) {
     EXPECT_EQ(ownerOf(roots).group, 65534u);
     EXPECT_EQ(ownerOf(roots).inode, rootsBefore.inode);
     EXPECT_EQ(fs::status(roots).permissions(), fs::perms(0664));
+    EXPECT_TRUE(readFile(own) == whiteBmp);
+    EXPECT_EQ(ownerOf(own).user, 65534u);
+    EXPECT_EQ(ownerOf(own).group, 65534u);
+    EXPECT_NE(ownerOf(own).inode, ownBefore.inode);
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_NE(entry.path().filename().string().substr(0, 5), ".bmp-");
 }
 
 // /dev/stdout names the program's own standard output: with it sent to a
 // log, the picture is added to the log where the output stands, and the
-// log's earlier lines stay.
+// log's earlier lines stay. So for every other name of the descriptor,
+// a relative link through /dev/fd included.
 TEST(VuroWrite, StandardOutputSentToAFileTakesThePictureInItsPlace) {
     WorkDir dir;
-    writeFile(dir.path() + "/protokoll.txt", "Protokoll\n");
+    fs::create_symlink(fs::path("/dev/fd/1").lexically_relative(dir.path()),
+                       dir.path() + "/ausgabe.bmp");
+    for (const char* path :
+         {"/dev/stdout", "/dev/fd/./1", "//dev/fd/1", "/proc/thread-self/fd/1", "ausgabe.bmp"}) {
+        SCOPED_TRACE(path);
+        writeFile(dir.path() + "/protokoll.txt", "Protokoll\n");
 
-    const RunResult result = runProgram("/bin/sh", emptyScene + "/dev/stdout\n", dir.path(),
-                                        {"-c", "exec \"$0\" >>protokoll.txt", VURO_PATH});
+        const RunResult result = runProgram("/bin/sh", emptyScene + path + "\n", dir.path(),
+                                            {"-c", "exec \"$0\" >>protokoll.txt", VURO_PATH});
 
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(readFile(dir.path() + "/protokoll.txt") ==
-                "Protokoll\n" + searched + asked + whiteBmp + "Geschrieben!\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(readFile(dir.path() + "/protokoll.txt") ==
+                    "Protokoll\n" + searched + asked + whiteBmp + "Geschrieben!\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/ausgabe.bmp"));
 }
 
 // At a terminal, the message about input that ended at the question starts
