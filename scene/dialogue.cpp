@@ -10,7 +10,6 @@
 #include <exception>
 #include <iomanip>
 #include <iostream>
-#include <limits>
 #include <new>
 
 #include "interpreter.h"
