@@ -162,32 +162,26 @@ TEST(VuroWrite, ReplacesTheLinkTargetAndOnlyTheNamedHardLink) {
     EXPECT_EQ(fs::hard_link_count(dir.path() + "/andere.bmp"), 1u);
 }
 
-// Root may write everywhere, so a root run gives the program to nobody.
-TEST(VuroWrite, AReadOnlyDirectoryIsRefusedForWantOfRights) {
-    WorkDir dir;
-    fs::permissions(dir.path(), fs::perms(0755));
-    fs::create_directory(dir.path() + "/nur-lesen");
-    fs::permissions(dir.path() + "/nur-lesen", fs::perms(0555));
-    const bool root = ::geteuid() == 0;
-    if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing here";
-    const std::string input = emptyScene + "nur-lesen/bild.bmp\n";
-
-    const RunResult result =
-        root ? runProgram("/usr/bin/setpriv", input, dir.path(),
-                          {"--reuid=65534", "--regid=65534", "--clear-groups", VURO_PATH})
-             : runProgram(VURO_PATH, input, dir.path());
-
-    EXPECT_EQ(result.err, refused("nur-lesen/bild.bmp", "Keine Schreibrechte.") + noPath);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(fs::is_empty(dir.path() + "/nur-lesen"));
-}
-
 // Runs vuro in `dir` as nobody (root gives the program away, since root may
 // write every file); the groups are nobody's group alone.
 RunResult runAsNobody(const std::string& input, const std::string& dir) {
     if (::geteuid() != 0) return runProgram(VURO_PATH, input, dir);
     return runProgram("/usr/bin/setpriv", input, dir,
                       {"--reuid=65534", "--regid=65534", "--clear-groups", VURO_PATH});
+}
+
+TEST(VuroWrite, AReadOnlyDirectoryIsRefusedForWantOfRights) {
+    WorkDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::create_directory(dir.path() + "/nur-lesen");
+    fs::permissions(dir.path() + "/nur-lesen", fs::perms(0555));
+    if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+
+    const RunResult result = runAsNobody(emptyScene + "nur-lesen/bild.bmp\n", dir.path());
+
+    EXPECT_EQ(result.err, refused("nur-lesen/bild.bmp", "Keine Schreibrechte.") + noPath);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/nur-lesen"));
 }
 
 // A file made read-only is refused as opening it would be, although the
